@@ -1,0 +1,162 @@
+/*
+ * zelq_platform.h - the interface of libzelq_platform.so.
+ *
+ * A thin layer of C functions over the C library, POSIX threads, the Android
+ * system log and the Linux framebuffer. Every call does its work on the
+ * caller's thread before it returns; nothing is queued or cached. The library
+ * has no initialisation or shutdown call and reports no errors of its own:
+ * where a call returns the result of the system call behind it, that result
+ * is passed through unchanged, and everywhere else failures are silent.
+ * Every function may be called from any thread.
+ */
+#ifndef ZELQ_PLATFORM_H
+#define ZELQ_PLATFORM_H
+
+#include <pthread.h>
+#include <stddef.h>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define ZELQ_API __attribute__((visibility("default")))
+#define ZELQ_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
+#else
+#define ZELQ_API
+#define ZELQ_PRINTF(fmt, first)
+#endif
+
+#ifdef __cplusplus
+#define ZELQ_NOEXCEPT noexcept
+extern "C" {
+#else
+#define ZELQ_NOEXCEPT
+#endif
+
+/* ---- Diagnostic log -------------------------------------------------------
+ *
+ * One process-wide switch, off when the library is loaded, decides whether
+ * zelq_platform_log writes ordinary messages; a non-zero `always` writes the
+ * message regardless. A written message goes to standard output and to the
+ * Android system log (priority ERROR, tag "zelq_manager_debug"), and the
+ * library adds the line end itself. Standard output is not flushed.
+ */
+
+/* Turn the runtime log switch on or off. Repeating either call is harmless;
+ * a log call racing with a change may go either way. */
+ZELQ_API void zelq_enable_runtime_log(void) ZELQ_NOEXCEPT;
+ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
+
+/* Write `format` and its arguments to standard output and as one system-log
+ * record, then a newline to standard output and a "\n" record to the log.
+ * With the switch off and `always` zero nothing is written at all. Severity 2
+ * first writes a severe-error header naming `file` and `line` (a null `file`
+ * prints as "(null)"); for any other severity `file` and `line` are never
+ * read, so they may be anything. The writes of concurrent calls may
+ * interleave. Failures of either sink are ignored. */
+ZELQ_API void zelq_platform_log(int always, const char *file, int line,
+                                int severity, const char *format, ...)
+    ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
+
+/* ---- Formatted output, memory and strings ---------------------------------
+ *
+ * The C library's vprintf, vsnprintf, memcpy, memset and strcmp under the
+ * library's names: arguments and results pass through unchanged and nothing
+ * is checked. zelq_snprintf returns the length the whole output would have
+ * had; it stores at most `size` bytes, always terminated when `size` is at
+ * least 1, and leaves the buffer untouched when `size` is 0. zelq_memset
+ * fills with the low 8 bits of `value`.
+ */
+ZELQ_API int zelq_printf(const char *format, ...) ZELQ_NOEXCEPT
+    ZELQ_PRINTF(1, 2);
+ZELQ_API int zelq_snprintf(char *buffer, size_t size, const char *format, ...)
+    ZELQ_NOEXCEPT ZELQ_PRINTF(3, 4);
+ZELQ_API void *zelq_memcpy(void *destination, const void *source,
+                           size_t count) ZELQ_NOEXCEPT;
+ZELQ_API void *zelq_memset(void *destination, int value,
+                           size_t count) ZELQ_NOEXCEPT;
+ZELQ_API int zelq_strcmp(const char *left, const char *right) ZELQ_NOEXCEPT;
+
+/* ---- Counting semaphores --------------------------------------------------
+ *
+ * A handle owns one process-private POSIX semaphore in storage that the
+ * library allocates; the caller gives it back with zelq_sem_delete exactly
+ * once, when no thread is inside a call on it any more. Handles are not
+ * validated.
+ */
+typedef struct zelq_sem zelq_sem;
+
+/* A new semaphore holding `initial_count` units, or NULL (with nothing
+ * allocated) when the count is negative or above the C library's
+ * SEM_VALUE_MAX, or when storage cannot be had. */
+ZELQ_API zelq_sem *zelq_sem_create(int initial_count) ZELQ_NOEXCEPT;
+
+/* Destroy the semaphore and free its storage. NULL is ignored, so the result
+ * of a refused zelq_sem_create may be passed here. */
+ZELQ_API void zelq_sem_delete(zelq_sem *semaphore) ZELQ_NOEXCEPT;
+
+/* Block, with no time-out, until a unit can be taken: 0 once it was taken,
+ * -1 when the wait failed. An interrupted wait (EINTR from a signal handler
+ * installed without SA_RESTART) is not retried: it returns -1 and takes no
+ * unit. */
+ZELQ_API int zelq_sem_acquire(zelq_sem *semaphore) ZELQ_NOEXCEPT;
+
+/* Add `count` units, one post at a time, each waking at most one waiter.
+ * A count of 0 or less adds nothing. Posts past SEM_VALUE_MAX fail silently
+ * and the count stays at the maximum. */
+ZELQ_API void zelq_sem_release(zelq_sem *semaphore, int count) ZELQ_NOEXCEPT;
+
+/* The current count, never negative: a snapshot that other threads may
+ * already have changed. 0 if the system cannot be asked. */
+ZELQ_API int zelq_sem_getvalue(zelq_sem *semaphore) ZELQ_NOEXCEPT;
+
+/* ---- Threads --------------------------------------------------------------
+ *
+ * zelq_thread_create starts a joinable thread with default attributes that
+ * runs `start(argument)`, and returns without waiting for it to run. Where
+ * the system refuses (for instance at its thread limit) it returns 0, which
+ * names no thread. Each handle is passed to zelq_thread_destroy exactly once,
+ * by one thread.
+ *
+ * zelq_thread_destroy joins: despite its name it never cancels or signals
+ * the thread, and blocks until the start routine has returned (for ever, if
+ * it never does). The routine's result is discarded. Returns 0, or the
+ * join's error number unchanged (EDEADLK for the calling thread's own
+ * handle); the handle 0 gives ESRCH without a join.
+ */
+ZELQ_API pthread_t zelq_thread_create(void *(*start)(void *),
+                                      void *argument) ZELQ_NOEXCEPT;
+ZELQ_API int zelq_thread_destroy(pthread_t thread) ZELQ_NOEXCEPT;
+
+/* ---- Time -----------------------------------------------------------------
+ *
+ * A timestamp is only the nanoseconds within the current second of the wall
+ * clock (CLOCK_REALTIME), 0 to 999999999. A difference of two timestamps is
+ * therefore the true interval modulo one second, and a change of the wall
+ * clock between the readings distorts it.
+ */
+ZELQ_API int zelq_get_current_timestamp(void) ZELQ_NOEXCEPT;
+
+/* Milliseconds from `start` to `end`, allowing the second to roll over once
+ * (end < start). The nanoseconds are rounded to float before the division,
+ * so 999999999 ns gives exactly 1000.0. Timestamps out of range are not
+ * rejected; the arithmetic wraps as 32-bit two's complement. */
+ZELQ_API float zelq_get_millisecond_difference(int start, int end) ZELQ_NOEXCEPT;
+
+/* Both always return 0 and read no clock. */
+ZELQ_API int zelq_get_elapsed_microseconds(void) ZELQ_NOEXCEPT;
+ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
+
+/* ---- Display --------------------------------------------------------------
+ *
+ * Store the visible resolution in pixels (xres, yres) of framebuffer
+ * "/dev/graphics/fb0" (display 0) or "/dev/graphics/fb1" (any other value).
+ * Nothing is returned: when the device cannot be opened or queried, both
+ * outputs keep what the caller put there, so preset them to tell. The
+ * pointers are not validated. No descriptor stays open after the call.
+ */
+ZELQ_API void zelq_queryScreenDims(int *width, int *height,
+                                   int display) ZELQ_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZELQ_PLATFORM_H */

@@ -1,0 +1,71 @@
+// The diagnostic log: one switch and one call that writes a message to
+// standard output and to the Android system log.
+#include "zelq_platform.h"
+
+#include <android/log.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// Only its truth value is shared, with no ordering against other data, so
+// relaxed loads and stores are enough. Zero-initialised: off at load.
+std::atomic<bool> runtime_log_enabled{false};
+
+constexpr const char kTag[] = "zelq_manager_debug";
+constexpr int kSevereSeverity = 2;
+
+// Every record goes out at ERROR, whatever the message's severity.
+constexpr int kPriority = ANDROID_LOG_ERROR;
+
+// The two header texts differ on purpose: the standard-output form has a
+// colon after the line number, the system-log form has none. Readers of
+// these logs match both byte for byte, so neither may be "tidied".
+void write_severe_header(const char *file, int line) {
+  // %s with a null pointer is undefined; print what glibc would print.
+  const char *shown = file != nullptr ? file : "(null)";
+  std::printf("\n*** Severe Error Below, File: %s, Line: %d:\n", shown, line);
+  __android_log_print(kPriority, kTag,
+                      "\n*** Severe Error Below, File: %s, Line: %d\n", shown,
+                      line);
+}
+
+}  // namespace
+
+extern "C" {
+
+void zelq_enable_runtime_log(void) noexcept {
+  runtime_log_enabled.store(true, std::memory_order_relaxed);
+}
+
+void zelq_disable_runtime_log(void) noexcept {
+  runtime_log_enabled.store(false, std::memory_order_relaxed);
+}
+
+void zelq_platform_log(int always, const char *file, int line, int severity,
+                       const char *format, ...) noexcept {
+  if (always == 0 && !runtime_log_enabled.load(std::memory_order_relaxed)) {
+    return;
+  }
+  if (severity == kSevereSeverity) {
+    write_severe_header(file, line);
+  }
+
+  // Each sink walks the arguments from the start: a va_list that has been
+  // read is indeterminate, and on ARM and x86-64 it is consumed in place.
+  va_list arguments;
+  va_start(arguments, format);
+  va_list for_stdout;
+  va_copy(for_stdout, arguments);
+  std::vprintf(format, for_stdout);
+  va_end(for_stdout);
+  __android_log_vprint(kPriority, kTag, format, arguments);
+  va_end(arguments);
+
+  std::putchar('\n');
+  __android_log_print(kPriority, kTag, "\n");
+}
+
+}  // extern "C"

@@ -1,0 +1,58 @@
+// The visible resolution of a framebuffer display.
+#include "zelq_platform.h"
+
+#include <fcntl.h>
+#include <linux/fb.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes the descriptor on every way out of the query.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) noexcept : descriptor_(descriptor) {}
+  ~FileDescriptor() {
+    if (descriptor_ >= 0) {
+      close(descriptor_);
+    }
+  }
+  FileDescriptor(const FileDescriptor &) = delete;
+  FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+  bool is_open() const noexcept { return descriptor_ >= 0; }
+  int get() const noexcept { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+const char *framebuffer_path(int display) {
+  return display == 0 ? "/dev/graphics/fb0" : "/dev/graphics/fb1";
+}
+
+}  // namespace
+
+extern "C" {
+
+void zelq_queryScreenDims(int *width, int *height, int display) noexcept {
+  // O_CLOEXEC: a client that execs from another thread mid-query must not
+  // hand our descriptor to the new program.
+  const FileDescriptor framebuffer(open(framebuffer_path(display), O_RDWR | O_CLOEXEC));
+  if (!framebuffer.is_open()) {
+    return;
+  }
+  // Only asked to prove the device is a framebuffer; its content is unused.
+  fb_fix_screeninfo fixed_info{};
+  if (ioctl(framebuffer.get(), FBIOGET_FSCREENINFO, &fixed_info) < 0) {
+    return;
+  }
+  fb_var_screeninfo variable_info{};
+  if (ioctl(framebuffer.get(), FBIOGET_VSCREENINFO, &variable_info) < 0) {
+    return;
+  }
+  *width = static_cast<int>(variable_info.xres);
+  *height = static_cast<int>(variable_info.yres);
+}
+
+}  // extern "C"

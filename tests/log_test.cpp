@@ -1,0 +1,186 @@
+// The diagnostic log: the switch, the six writes and their order, the
+// header texts, and the argument list handed to each sink.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/log_capture.h"
+#include "zelq_platform.h"
+
+namespace {
+
+using zelq_test::Log;
+using zelq_test::LogCapture;
+using zelq_test::Out;
+using zelq_test::SinkWrite;
+
+// A pointer that crashes when read: proves that `file` is never looked at.
+const char *const kUnreadableFile = reinterpret_cast<const char *>(std::uintptr_t{1});
+
+std::vector<SinkWrite> plain_message(const std::string &text) {
+  return {Log(text), Out("\n"), Log("\n")};
+}
+
+std::vector<SinkWrite> plain_message_after_stdout(const std::string &text) {
+  return {Out(text), Log(text), Out("\n"), Log("\n")};
+}
+
+struct SwitchCase {
+  const char *name;
+  void (*set_switch)();
+  int always;
+  bool written;
+};
+
+void switch_off() { zelq_disable_runtime_log(); }
+void switch_on() { zelq_enable_runtime_log(); }
+void switch_on_then_off() {
+  zelq_enable_runtime_log();
+  zelq_disable_runtime_log();
+}
+void switch_on_twice() {
+  zelq_enable_runtime_log();
+  zelq_enable_runtime_log();
+}
+void switch_off_twice_after_on() {
+  zelq_enable_runtime_log();
+  zelq_disable_runtime_log();
+  zelq_disable_runtime_log();
+}
+
+TEST(LogSwitch, DecidesWithAlwaysWhetherAnythingIsWritten) {
+  const SwitchCase cases[] = {
+      {"off, always 0", switch_off, 0, false},
+      {"off, always 1", switch_off, 1, true},
+      {"off, always -5", switch_off, -5, true},
+      {"on, always 0", switch_on, 0, true},
+      {"on twice, always 0", switch_on_twice, 0, true},
+      {"on then off, always 0", switch_on_then_off, 0, false},
+      {"off twice after on, always 0", switch_off_twice_after_on, 0, false},
+      {"on then off, always 1", switch_on_then_off, 1, true},
+  };
+  for (const SwitchCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set_switch();
+    LogCapture capture;
+    zelq_platform_log(c.always, nullptr, 0, 1, "note %d", 3);
+    const auto expected =
+        c.written ? plain_message_after_stdout("note 3") : std::vector<SinkWrite>{};
+    EXPECT_EQ(capture.writes(), expected);
+  }
+  zelq_disable_runtime_log();
+}
+
+TEST(LogSwitch, OffLeavesEvenSevereMessagesAndTheirHeaderUnwritten) {
+  zelq_disable_runtime_log();
+  LogCapture capture;
+  zelq_platform_log(0, "engine.cpp", 12, 2, "lost %s", "frame");
+  EXPECT_EQ(capture.writes(), std::vector<SinkWrite>{});
+}
+
+TEST(LogSeverity, AnyValueButTwoWritesTheMessageAloneAndNeverReadsFileOrLine) {
+  for (const int severity : {0, 1, 3, -1, -2, INT_MIN, INT_MAX}) {
+    SCOPED_TRACE(severity);
+    LogCapture capture;
+    zelq_platform_log(1, kUnreadableFile, INT_MIN, severity, "value %d", severity);
+    EXPECT_EQ(capture.writes(),
+              plain_message_after_stdout("value " + std::to_string(severity)));
+  }
+}
+
+TEST(LogSeverity, TwoWritesTheHeaderWithAColonOnStdoutOnlyAndThreeRecords) {
+  LogCapture capture;
+  zelq_platform_log(1, "engine.cpp", 42, 2, "boom %d", 7);
+  const std::vector<SinkWrite> expected = {
+      Out("\n*** Severe Error Below, File: engine.cpp, Line: 42:\n"),
+      Log("\n*** Severe Error Below, File: engine.cpp, Line: 42\n"),
+      Out("boom 7"),
+      Log("boom 7"),
+      Out("\n"),
+      Log("\n"),
+  };
+  EXPECT_EQ(capture.writes(), expected);
+  EXPECT_EQ(capture.records().size(), 3u);
+}
+
+TEST(LogSeverity, TwoWithANullFileNamesItAsNullOnBothSinks) {
+  LogCapture capture;
+  zelq_platform_log(1, nullptr, -3, 2, "x");
+  const std::vector<SinkWrite> expected = {
+      Out("\n*** Severe Error Below, File: (null), Line: -3:\n"),
+      Log("\n*** Severe Error Below, File: (null), Line: -3\n"),
+      Out("x"),
+      Log("x"),
+      Out("\n"),
+      Log("\n"),
+  };
+  EXPECT_EQ(capture.writes(), expected);
+}
+
+TEST(LogMessage, EmptyFormatStillHandsTheLogAnEmptyRecordAndTheNewline) {
+  {
+    LogCapture capture;
+    zelq_platform_log(1, nullptr, 0, 0, "");
+    EXPECT_EQ(capture.writes(), plain_message(""));
+    EXPECT_EQ(capture.records().size(), 2u);
+  }
+  {
+    LogCapture capture;
+    zelq_platform_log(1, "a.c", 1, 2, "");
+    const std::vector<SinkWrite> expected = {
+        Out("\n*** Severe Error Below, File: a.c, Line: 1:\n"),
+        Log("\n*** Severe Error Below, File: a.c, Line: 1\n"),
+        Log(""),
+        Out("\n"),
+        Log("\n"),
+    };
+    EXPECT_EQ(capture.writes(), expected);
+  }
+}
+
+// Both sinks must see every argument from the first: a sink handed an
+// already-read argument list prints garbage or crashes.
+TEST(LogMessage, EachSinkFormatsTheWholeArgumentList) {
+  struct Conversion {
+    const char *expected;
+  };
+  LogCapture capture;
+  zelq_platform_log(1, nullptr, 0, 0, "%d|%s|%5.2f|%c|%x|%lld|%p|%%|%-4s|%e", -17, "text",
+                    3.14159, 'Q', 0xbeefu, -9000000000LL, static_cast<void *>(nullptr), "ab",
+                    1.5e-7);
+  const std::string expected =
+      "-17|text| 3.14|Q|beef|-9000000000|(nil)|%|ab  |1.500000e-07";
+  EXPECT_EQ(capture.writes(), plain_message_after_stdout(expected));
+}
+
+TEST(LogMessage, LongMessagesReachStandardOutputWhole) {
+  for (const size_t length : {2000u, 5000u}) {
+    SCOPED_TRACE(length);
+    const std::string text(length, 'k');
+    LogCapture capture;
+    zelq_platform_log(1, nullptr, 0, 0, "%s|end", text.c_str());
+    EXPECT_EQ(capture.writes(), plain_message_after_stdout(text + "|end"));
+  }
+}
+
+TEST(LogMessage, StandardOutputIsLeftInItsBuffer) {
+  // Fully buffered, as standard output to a file or a pipe is by default.
+  std::string before_flush;
+  std::string after_flush;
+  int buffering = -1;
+  {
+    LogCapture capture(/*flush_stdout_at_records=*/false);
+    buffering = setvbuf(stdout, nullptr, _IOFBF, 0);
+    zelq_platform_log(1, nullptr, 0, 0, "held %d", 1);
+    before_flush = capture.stdout_capture().written();
+    after_flush = capture.stdout_capture().flushed();
+  }
+  ASSERT_EQ(buffering, 0);
+  EXPECT_EQ(before_flush, "");
+  EXPECT_EQ(after_flush, "held 1\n");
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// Counting semaphores: blocking, multi-unit release, the maximum, refused
+// creation, interrupted waits and a count kept under many threads.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <semaphore.h>
+#include <signal.h>
+
+#include <atomic>
+#include <climits>
+#include <thread>
+#include <vector>
+
+#include "support/background_call.h"
+#include "zelq_platform.h"
+
+namespace {
+
+using zelq_test::BackgroundCall;
+
+// Deletes at scope exit, so that a failing assertion leaks nothing.
+struct SemaphoreOwner {
+  explicit SemaphoreOwner(int count) : handle(zelq_sem_create(count)) {}
+  ~SemaphoreOwner() { zelq_sem_delete(handle); }
+  zelq_sem *handle;
+};
+
+TEST(SemaphoreAcquire, CountZeroBlocksUntilAnotherThreadReleases) {
+  SemaphoreOwner semaphore(0);
+  ASSERT_NE(semaphore.handle, nullptr);
+  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 0);
+  int result = -2;
+  BackgroundCall waiter([&] { result = zelq_sem_acquire(semaphore.handle); });
+  EXPECT_TRUE(waiter.still_blocked());
+  zelq_sem_release(semaphore.handle, 1);
+  ASSERT_TRUE(waiter.returned_within(zelq_test::kDeadline));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 0);
+}
+
+TEST(SemaphoreAcquire, CountThreeGivesThreeUnitsAtOnceAndTheFourthBlocks) {
+  SemaphoreOwner semaphore(3);
+  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 3);
+  for (int unit = 0; unit < 3; ++unit) {
+    EXPECT_EQ(zelq_sem_acquire(semaphore.handle), 0);
+  }
+  BackgroundCall fourth([&] { zelq_sem_acquire(semaphore.handle); });
+  EXPECT_TRUE(fourth.still_blocked());
+  zelq_sem_release(semaphore.handle, 1);
+}
+
+TEST(SemaphoreRelease, PostsExactlyCountUnitsAndNothingForZeroOrLess) {
+  struct Case {
+    int count;
+    int value_after;
+  };
+  const Case cases[] = {{5, 5}, {1, 1}, {1000, 1000}, {0, 0}, {-1, 0}, {-1000, 0}, {INT_MIN, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.count);
+    SemaphoreOwner semaphore(0);
+    zelq_sem_release(semaphore.handle, c.count);
+    EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), c.value_after);
+  }
+}
+
+TEST(SemaphoreRelease, FiveWithTwoWaitersWakesBothAndSettlesAtThree) {
+  SemaphoreOwner semaphore(0);
+  std::atomic<int> woken{0};
+  {
+    BackgroundCall first([&] { woken += zelq_sem_acquire(semaphore.handle) == 0; });
+    BackgroundCall second([&] { woken += zelq_sem_acquire(semaphore.handle) == 0; });
+    EXPECT_TRUE(first.still_blocked());
+    zelq_sem_release(semaphore.handle, 5);
+    EXPECT_TRUE(first.returned_within(zelq_test::kDeadline));
+    EXPECT_TRUE(second.returned_within(zelq_test::kDeadline));
+  }
+  EXPECT_EQ(woken.load(), 2);
+  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 3);
+}
+
+TEST(SemaphoreRelease, PastTheSystemMaximumReturnsAndStopsAtTheMaximum) {
+  SemaphoreOwner semaphore(SEM_VALUE_MAX - 2);
+  ASSERT_NE(semaphore.handle, nullptr);
+  zelq_sem_release(semaphore.handle, 5);
+  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), SEM_VALUE_MAX);
+  zelq_sem_release(semaphore.handle, 1000);
+  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), SEM_VALUE_MAX);
+  EXPECT_EQ(zelq_sem_acquire(semaphore.handle), 0);
+  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), SEM_VALUE_MAX - 1);
+}
+
+TEST(SemaphoreCreate, RefusesCountsOutsideZeroToTheMaximumWithANullHandle) {
+  // SEM_VALUE_MAX is the C library's: INT_MAX on glibc, 0x3fffffff on bionic.
+  constexpr bool kIntMaxFits = static_cast<long long>(INT_MAX) <= SEM_VALUE_MAX;
+  struct Case {
+    long long count;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {INT_MIN, false}, {-1, false}, {0, true}, {1, true}, {SEM_VALUE_MAX, true},
+      {static_cast<long long>(SEM_VALUE_MAX) + 1, false}, {INT_MAX, kIntMaxFits},
+  };
+  for (const Case &c : cases) {
+    if (c.count > INT_MAX) {
+      continue;  // no int lies above a maximum of INT_MAX
+    }
+    SCOPED_TRACE(c.count);
+    zelq_sem *handle = zelq_sem_create(static_cast<int>(c.count));
+    EXPECT_EQ(handle != nullptr, c.accepted);
+    if (handle != nullptr) {
+      EXPECT_EQ(zelq_sem_getvalue(handle), c.count);
+    }
+    zelq_sem_delete(handle);  // NULL from a refused creation is safe to give back
+  }
+}
+
+void ignore_signal(int) {}
+
+// SA_RESTART left out on purpose: with it the kernel restarts the wait and
+// the interruption would never be seen.
+void install_interrupting_handler(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = ignore_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ASSERT_EQ(sigaction(signal_number, &action, nullptr), 0);
+}
+
+TEST(SemaphoreAcquire, InterruptedBySignalReturnsMinusOneAndTakesNoUnit) {
+  install_interrupting_handler(SIGUSR1);
+  SemaphoreOwner semaphore(0);
+  std::atomic<bool> waiting{false};
+  int result = 0;
+  int error_number = 0;
+  {
+    BackgroundCall waiter([&] {
+      waiting = true;
+      result = zelq_sem_acquire(semaphore.handle);
+      error_number = errno;
+    });
+    while (!waiting) {
+      std::this_thread::yield();
+    }
+    // Keep signalling until the wait gives up: the first signal may arrive
+    // before the thread has gone to sleep.
+    while (!waiter.returned_within(std::chrono::milliseconds(20))) {
+      pthread_kill(waiter.native_handle(), SIGUSR1);
+    }
+  }
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(error_number, EINTR);
+  zelq_sem_release(semaphore.handle, 1);
+  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 1);
+}
+
+TEST(SemaphoreCount, ConcurrentReleasesAndAcquiresBalance) {
+  constexpr int kPairs = 4;
+  constexpr int kRounds = 5000;
+  SemaphoreOwner semaphore(2);
+  std::atomic<int> released{0};
+  std::atomic<int> acquired{0};
+  std::vector<std::thread> threads;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    // Producers post 1 to 3 units per call, so they always post at least as
+    // much as the consumers take and nobody waits for ever.
+    threads.emplace_back([&, pair] {
+      for (int round = 0; round < kRounds; ++round) {
+        const int units = 1 + (round + pair) % 3;
+        zelq_sem_release(semaphore.handle, units);
+        released += units;
+      }
+    });
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        acquired += zelq_sem_acquire(semaphore.handle) == 0;
+      }
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(acquired.load(), kPairs * kRounds);
+  EXPECT_EQ(2 + released.load(), acquired.load() + zelq_sem_getvalue(semaphore.handle));
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "fake_framebuffer.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/fb.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <ostream>
+
+namespace zelq_test {
+namespace {
+
+using OpenFunction = int (*)(const char *, int, ...);
+using IoctlFunction = int (*)(int, unsigned long, ...);
+using CloseFunction = int (*)(int);
+
+template <typename Function>
+Function next_definition(const char *name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+OpenFunction real_open() {
+  static const auto function = next_definition<OpenFunction>("open");
+  return function;
+}
+IoctlFunction real_ioctl() {
+  static const auto function = next_definition<IoctlFunction>("ioctl");
+  return function;
+}
+CloseFunction real_close() {
+  static const auto function = next_definition<CloseFunction>("close");
+  return function;
+}
+
+struct FakeState {
+  std::mutex mutex;
+  bool installed = false;
+  std::map<std::string, FakeFramebuffer> devices;
+  std::map<int, std::string> open_descriptors;
+  std::vector<FramebufferCall> journal;
+};
+
+FakeState &state() {
+  static FakeState fakes;
+  return fakes;
+}
+
+int open_fake(FakeState &fakes, const std::string &device, int flags) {
+  fakes.journal.push_back({FramebufferCall::Kind::kOpen, device, flags, 0});
+  if (!fakes.devices[device].present) {
+    errno = ENOENT;
+    return -1;
+  }
+  // A real descriptor, so that closing it and counting descriptors behave.
+  const int descriptor = real_open()("/dev/null", O_RDWR | O_CLOEXEC);
+  if (descriptor >= 0) {
+    fakes.open_descriptors[descriptor] = device;
+  }
+  return descriptor;
+}
+
+int answer_query(FakeState &fakes, const std::string &device, unsigned long request,
+                 void *record) {
+  fakes.journal.push_back({FramebufferCall::Kind::kIoctl, device, 0, request});
+  const FakeFramebuffer &fake = fakes.devices[device];
+  if (request == FBIOGET_FSCREENINFO && fake.answers_fixed_query) {
+    auto *fixed = static_cast<fb_fix_screeninfo *>(record);
+    std::memset(fixed, 0, sizeof *fixed);
+    std::strncpy(fixed->id, "zelq fake", sizeof fixed->id - 1);
+    return 0;
+  }
+  if (request == FBIOGET_VSCREENINFO && fake.answers_variable_query) {
+    auto *variable = static_cast<fb_var_screeninfo *>(record);
+    std::memset(variable, 0, sizeof *variable);
+    variable->xres = fake.xres;
+    variable->yres = fake.yres;
+    // Distinct values in the neighbouring fields catch a wrong field.
+    variable->xres_virtual = fake.xres * 2;
+    variable->yres_virtual = fake.yres * 2;
+    variable->bits_per_pixel = 32;
+    return 0;
+  }
+  errno = EINVAL;
+  return -1;
+}
+
+}  // namespace
+
+void PrintTo(const FramebufferCall &call, std::ostream *out) {
+  static const char *const kKinds[] = {"open", "ioctl", "close"};
+  *out << kKinds[static_cast<int>(call.kind)] << "(" << call.device;
+  if (call.kind == FramebufferCall::Kind::kOpen) {
+    *out << ", flags 0x" << std::hex << call.flags << std::dec;
+  }
+  if (call.kind == FramebufferCall::Kind::kIoctl) {
+    *out << ", request 0x" << std::hex << call.request << std::dec;
+  }
+  *out << ")";
+}
+
+void install_fake_framebuffers(const FakeFramebuffer &fb0, const FakeFramebuffer &fb1) {
+  FakeState &fakes = state();
+  const std::lock_guard<std::mutex> lock(fakes.mutex);
+  fakes.installed = true;
+  fakes.devices = {{"/dev/graphics/fb0", fb0}, {"/dev/graphics/fb1", fb1}};
+  fakes.journal.clear();
+}
+
+void remove_fake_framebuffers() {
+  FakeState &fakes = state();
+  const std::lock_guard<std::mutex> lock(fakes.mutex);
+  fakes.installed = false;
+}
+
+std::vector<FramebufferCall> framebuffer_journal() {
+  FakeState &fakes = state();
+  const std::lock_guard<std::mutex> lock(fakes.mutex);
+  return fakes.journal;
+}
+
+int open_fake_descriptors() {
+  FakeState &fakes = state();
+  const std::lock_guard<std::mutex> lock(fakes.mutex);
+  return static_cast<int>(fakes.open_descriptors.size());
+}
+
+}  // namespace zelq_test
+
+using zelq_test::FakeState;
+using zelq_test::state;
+
+extern "C" int open(const char *path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  FakeState &fakes = state();
+  {
+    const std::lock_guard<std::mutex> lock(fakes.mutex);
+    if (fakes.installed && fakes.devices.count(path) != 0) {
+      return zelq_test::open_fake(fakes, path, flags);
+    }
+  }
+  return zelq_test::real_open()(path, flags, mode);
+}
+
+extern "C" int ioctl(int descriptor, unsigned long request, ...) noexcept {
+  va_list arguments;
+  va_start(arguments, request);
+  void *record = va_arg(arguments, void *);
+  va_end(arguments);
+  FakeState &fakes = state();
+  {
+    const std::lock_guard<std::mutex> lock(fakes.mutex);
+    const auto fake = fakes.open_descriptors.find(descriptor);
+    if (fake != fakes.open_descriptors.end()) {
+      return zelq_test::answer_query(fakes, fake->second, request, record);
+    }
+  }
+  return zelq_test::real_ioctl()(descriptor, request, record);
+}
+
+extern "C" int close(int descriptor) {
+  FakeState &fakes = state();
+  {
+    const std::lock_guard<std::mutex> lock(fakes.mutex);
+    const auto fake = fakes.open_descriptors.find(descriptor);
+    if (fake != fakes.open_descriptors.end()) {
+      fakes.journal.push_back({zelq_test::FramebufferCall::Kind::kClose, fake->second, 0, 0});
+      fakes.open_descriptors.erase(fake);
+    }
+  }
+  return zelq_test::real_close()(descriptor);
+}

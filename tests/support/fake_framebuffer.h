@@ -1,0 +1,42 @@
+// Fake framebuffer devices at "/dev/graphics/fb0" and "/dev/graphics/fb1".
+// The test executable defines open, ioctl and close itself: calls for the
+// two framebuffer paths (and descriptors opened for them) are answered and
+// journaled here, every other call goes on to the C library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelq_test {
+
+struct FakeFramebuffer {
+  bool present = true;
+  bool answers_fixed_query = true;
+  bool answers_variable_query = true;
+  std::uint32_t xres = 0;
+  std::uint32_t yres = 0;
+};
+
+struct FramebufferCall {
+  enum class Kind { kOpen, kIoctl, kClose };
+  Kind kind;
+  std::string device;  // "/dev/graphics/fbN"
+  int flags = 0;                  // open only
+  unsigned long request = 0;      // ioctl only
+  bool operator==(const FramebufferCall &other) const {
+    return kind == other.kind && device == other.device && flags == other.flags &&
+           request == other.request;
+  }
+};
+void PrintTo(const FramebufferCall &call, std::ostream *out);
+
+// Puts the two fakes in place and clears the journal.
+void install_fake_framebuffers(const FakeFramebuffer &fb0, const FakeFramebuffer &fb1);
+// Back to the C library for every path.
+void remove_fake_framebuffers();
+std::vector<FramebufferCall> framebuffer_journal();
+// Descriptors opened for a fake device and not yet closed.
+int open_fake_descriptors();
+
+}  // namespace zelq_test

@@ -1,0 +1,70 @@
+// Captures what the library writes to its two sinks, in order. The test
+// executable defines the Android log library's print functions itself, so
+// the library's calls land here instead of in liblog.
+#pragma once
+
+#include <atomic>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "stdout_capture.h"
+
+namespace zelq_test {
+
+inline constexpr int kErrorPriority = 6;  // ANDROID_LOG_ERROR
+inline constexpr const char kTag[] = "zelq_manager_debug";
+
+// One write as it reached a sink: bytes on standard output, or one
+// system-log record.
+struct SinkWrite {
+  enum class Sink { kStdout, kLog };
+  Sink sink;
+  std::string text;
+  int priority = kErrorPriority;
+  std::string tag = kTag;
+
+  bool operator==(const SinkWrite &other) const {
+    return sink == other.sink && text == other.text && priority == other.priority &&
+           tag == other.tag;
+  }
+};
+void PrintTo(const SinkWrite &write, std::ostream *out);
+
+inline SinkWrite Out(std::string text) { return {SinkWrite::Sink::kStdout, std::move(text)}; }
+inline SinkWrite Log(std::string text) { return {SinkWrite::Sink::kLog, std::move(text)}; }
+
+// While one exists, log records are recorded in order with the standard
+// output written before each of them (stdout is flushed as each record
+// arrives, which tells where the record fell between the stdout writes).
+class LogCapture {
+ public:
+  explicit LogCapture(bool flush_stdout_at_records = true);
+  ~LogCapture();
+  LogCapture(const LogCapture &) = delete;
+  LogCapture &operator=(const LogCapture &) = delete;
+
+  // Everything so far, standard output flushed at the end.
+  std::vector<SinkWrite> writes();
+  std::vector<SinkWrite> records();
+  StdoutCapture &stdout_capture() { return stdout_; }
+
+  void record(int priority, const char *tag, std::string text);
+
+ private:
+  void take_new_stdout();
+
+  StdoutCapture stdout_;
+  bool flush_stdout_at_records_;
+  size_t stdout_seen_ = 0;
+  std::vector<SinkWrite> writes_;
+};
+
+// Records that arrived while no LogCapture existed (stress tests count these).
+struct UncapturedRecords {
+  std::atomic<long> whole{0};
+  std::atomic<long> damaged{0};
+};
+UncapturedRecords &uncaptured_records();
+
+}  // namespace zelq_test

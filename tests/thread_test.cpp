@@ -1,0 +1,100 @@
+// Threads: the argument passes through, destroy joins (never cancels), and
+// a refused creation hands out a handle that destroy answers safely.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#include "support/background_call.h"
+#include "support/fake_pthread_create.h"
+#include "zelq_platform.h"
+
+namespace {
+
+using zelq_test::BackgroundCall;
+
+TEST(Thread, ArgumentReachesTheRoutineUnchanged) {
+  struct Seen {
+    void *argument = nullptr;
+  } seen;
+  auto routine = [](void *argument) -> void * {
+    static_cast<Seen *>(argument)->argument = argument;
+    return nullptr;
+  };
+  const pthread_t thread = zelq_thread_create(routine, &seen);
+  ASSERT_EQ(zelq_thread_destroy(thread), 0);
+  EXPECT_EQ(seen.argument, &seen);
+}
+
+TEST(Thread, DestroyOfAFinishedThreadReturnsZeroAtOnce) {
+  std::atomic<bool> ran{false};
+  const pthread_t thread = zelq_thread_create(
+      [](void *flag) -> void * {
+        static_cast<std::atomic<bool> *>(flag)->store(true);
+        return reinterpret_cast<void *>(std::uintptr_t{0xdead});  // discarded
+      },
+      &ran);
+  int status = -1;
+  BackgroundCall destroy([&] { status = zelq_thread_destroy(thread); });
+  ASSERT_TRUE(destroy.returned_within(zelq_test::kDeadline));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(ran.load());
+}
+
+TEST(Thread, DestroyBlocksUntilTheHeldRoutineIsLetGo) {
+  zelq_sem *let_go = zelq_sem_create(0);
+  std::atomic<bool> returned{false};
+  struct Held {
+    zelq_sem *let_go;
+    std::atomic<bool> *returned;
+  } held{let_go, &returned};
+  const pthread_t thread = zelq_thread_create(
+      [](void *argument) -> void * {
+        auto *h = static_cast<Held *>(argument);
+        zelq_sem_acquire(h->let_go);
+        h->returned->store(true);
+        return nullptr;
+      },
+      &held);
+  int status = -1;
+  {
+    BackgroundCall destroy([&] { status = zelq_thread_destroy(thread); });
+    EXPECT_TRUE(destroy.still_blocked());
+    EXPECT_FALSE(returned.load());  // joining did not stop it
+    zelq_sem_release(let_go, 1);
+    ASSERT_TRUE(destroy.returned_within(zelq_test::kDeadline));
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(returned.load());
+  zelq_sem_delete(let_go);
+}
+
+TEST(Thread, RefusedCreationGivesAHandleThatDestroyAnswersWithEsrch) {
+  zelq_test::refuse_thread_creation_with(EAGAIN);
+  std::atomic<bool> ran{false};
+  const pthread_t refused = zelq_thread_create(
+      [](void *flag) -> void * {
+        static_cast<std::atomic<bool> *>(flag)->store(true);
+        return nullptr;
+      },
+      &ran);
+  zelq_test::refuse_thread_creation_with(0);
+  EXPECT_EQ(refused, pthread_t{});
+  EXPECT_EQ(zelq_thread_destroy(refused), ESRCH);
+  EXPECT_FALSE(ran.load());
+}
+
+TEST(Thread, DestroyOfTheCallersOwnHandleReportsDeadlockWithoutHanging) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's join interceptor records the failed self-join as a
+  // join and trips its own consistency check; the plain builds cover this.
+  GTEST_SKIP() << "self-join is not supported under ThreadSanitizer";
+#endif
+  int status = -1;
+  BackgroundCall self_join([&] { status = zelq_thread_destroy(pthread_self()); });
+  ASSERT_TRUE(self_join.returned_within(zelq_test::kDeadline));
+  EXPECT_EQ(status, EDEADLK);
+}
+
+}  // namespace
