@@ -39,3 +39,32 @@ zelq_require_packages() {
 }
 
 ZELQ_BASE_PACKAGES="cmake make g++ gcc pkgconf android-liblog-dev"
+
+# Debian's armel liblog cannot be installed next to the host's C library
+# (its libc6:armel dependency lags), so the Android-ABI build takes the
+# library from the unpacked packages instead.
+zelq_fetch_armel_liblog() {
+  local root=$1
+  [ -f "$root/usr/lib/arm-linux-gnueabi/android/liblog.so" ] && return 0
+  if ! dpkg --print-foreign-architectures | grep -qx armel; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "The armel package lists are needed. Add them with:" >&2
+      echo "  sudo dpkg --add-architecture armel && sudo apt-get update" >&2
+      exit 1
+    fi
+    dpkg --add-architecture armel
+    apt-get update -q >/dev/null
+  fi
+  local download
+  download=$(mktemp -d)
+  (cd "$download" && apt-get download -q android-liblog:armel android-liblog-dev:armel >/dev/null 2>&1) || {
+    [ "$(id -u)" -eq 0 ] && apt-get update -q >/dev/null
+    (cd "$download" && apt-get download -q android-liblog:armel android-liblog-dev:armel >/dev/null)
+  } || { echo "could not download android-liblog:armel" >&2; exit 1; }
+  mkdir -p "$root"
+  local package
+  for package in "$download"/*.deb; do
+    dpkg-deb -x "$package" "$root"
+  done
+  rm -rf "$download"
+}

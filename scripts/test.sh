@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
-ALL_STAGES=(host asan tsan)
+ALL_STAGES=(host asan tsan arm-android-abi armhf)
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=("${ALL_STAGES[@]}")
 
@@ -35,6 +35,13 @@ run_stage() {
     host) workflow_stage ci ;;
     asan) workflow_stage asan ;;
     tsan) workflow_stage tsan ;;
+    arm-android-abi)
+      zelq_require_packages g++-arm-linux-gnueabi qemu-user
+      zelq_fetch_armel_liblog build/third_party/liblog-armel
+      workflow_stage arm-android-abi ;;
+    armhf)
+      zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf
+      workflow_stage armhf ;;
     *) echo "unknown stage: $stage"; return 2 ;;
   esac > >(tee "$log") 2>&1 || status=$?
   sleep 0.2  # let tee finish writing the log

@@ -7,6 +7,7 @@
 #include <linux/fb.h>
 
 #include <climits>
+#include <cstddef>
 #include <vector>
 
 #include "support/fake_framebuffer.h"
@@ -25,6 +26,14 @@ FramebufferCall asked(const char *device, unsigned long request) {
   return {Kind::kIoctl, device, 0, request};
 }
 FramebufferCall closed(const char *device) { return {Kind::kClose, device, 0, 0}; }
+
+// The kernel's records as this ABI lays them out: the request numbers carry
+// no size, and xres/yres lead the variable record on every ABI, but the
+// fixed record holds unsigned longs and so differs between 32 and 64 bits.
+static_assert(FBIOGET_VSCREENINFO == 0x4600 && FBIOGET_FSCREENINFO == 0x4602);
+static_assert(offsetof(fb_var_screeninfo, xres) == 0 && offsetof(fb_var_screeninfo, yres) == 4);
+static_assert(sizeof(fb_var_screeninfo) == 160);
+static_assert(sizeof(fb_fix_screeninfo) == (sizeof(long) == 4 ? 68 : 80));
 
 class ScreenDims : public testing::Test {
  protected:

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <future>
+#include <mutex>
 #include <thread>
 
 namespace zelq_test {
@@ -19,13 +20,16 @@ inline constexpr auto kDeadline = 20s;
 // How long a call that should block is watched before it counts as blocked.
 inline constexpr auto kBlockedFor = 100ms;
 
+// A mutex and condition variable rather than std::future: the armel C++
+// runtime has no futex-based future for ARMv7 code.
 class BackgroundCall {
  public:
   explicit BackgroundCall(std::function<void()> call)
-      : done_(finished_.get_future()),
-        thread_([this, call = std::move(call)] {
+      : thread_([this, call = std::move(call)] {
           call();
-          finished_.set_value();
+          const std::lock_guard<std::mutex> lock(mutex_);
+          finished_ = true;
+          changed_.notify_all();
         }) {}
 
   ~BackgroundCall() {
@@ -39,16 +43,18 @@ class BackgroundCall {
   BackgroundCall &operator=(const BackgroundCall &) = delete;
 
   template <typename Duration>
-  bool returned_within(Duration bound) const {
-    return done_.wait_for(bound) == std::future_status::ready;
+  bool returned_within(Duration bound) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, bound, [this] { return finished_; });
   }
-  bool still_blocked() const { return !returned_within(kBlockedFor); }
+  bool still_blocked() { return !returned_within(kBlockedFor); }
   std::thread::native_handle_type native_handle() { return thread_.native_handle(); }
 
  private:
-  std::promise<void> finished_;
-  std::shared_future<void> done_;
-  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool finished_ = false;
+  std::thread thread_;  // last: starts once the members above exist
 };
 
 }  // namespace zelq_test

@@ -1,0 +1,30 @@
+# Checks that LIBRARY is 32-bit ARM EABI5 code for ARMv7-A Thumb-2 with
+# VFPv3-D16, passing floats the way FLOAT_ABI says: "softfp" (Android's
+# armeabi-v7a: in integer registers) or "hard" (in VFP registers).
+# Run as: cmake -DLIBRARY=... -DREADELF=... -DFLOAT_ABI=... -P check_arm_abi.cmake
+execute_process(COMMAND ${READELF} -h ${LIBRARY} OUTPUT_VARIABLE header)
+execute_process(COMMAND ${READELF} -A ${LIBRARY} OUTPUT_VARIABLE attributes)
+
+set(problems "")
+macro(expect_match text pattern what)
+  if(NOT "${text}" MATCHES "${pattern}")
+    string(APPEND problems "\n  ${what}")
+  endif()
+endmacro()
+
+expect_match("${header}" "Class:[ ]+ELF32" "not a 32-bit ELF")
+expect_match("${header}" "Machine:[ ]+ARM" "not ARM code")
+expect_match("${header}" "Version5 EABI" "not EABI version 5")
+expect_match("${attributes}" "Tag_CPU_arch: v7\n" "not ARMv7")
+expect_match("${attributes}" "Tag_THUMB_ISA_use: Thumb-2" "not Thumb-2")
+expect_match("${attributes}" "Tag_FP_arch: VFPv3-D16" "not VFPv3-D16")
+if(FLOAT_ABI STREQUAL "hard")
+  expect_match("${attributes}" "Tag_ABI_VFP_args: VFP registers" "floats not passed in VFP registers")
+elseif("${attributes}" MATCHES "Tag_ABI_VFP_args")
+  string(APPEND problems "\n  floats passed in VFP registers; softfp passes them in integer registers")
+endif()
+
+if(problems)
+  message(FATAL_ERROR "${LIBRARY}:${problems}\n${header}${attributes}")
+endif()
+message(STATUS "${LIBRARY}: ARMv7-A Thumb-2 VFPv3-D16, ${FLOAT_ABI} float calls")
