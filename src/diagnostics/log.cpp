@@ -32,6 +32,24 @@ void write_severe_header(const char *file, int line) {
                       line);
 }
 
+// The four message writes. Each sink walks the arguments from the start: a
+// va_list that has been read is indeterminate, and on ARM and x86-64 it is
+// consumed in place.
+__attribute__((noinline)) void write_message(const char *file, int line, int severity,
+                                             const char *format, va_list arguments) {
+  if (severity == kSevereSeverity) {
+    write_severe_header(file, line);
+  }
+  va_list for_stdout;
+  va_copy(for_stdout, arguments);
+  std::vprintf(format, for_stdout);
+  va_end(for_stdout);
+  __android_log_vprint(kPriority, kTag, format, arguments);
+
+  std::putchar('\n');
+  __android_log_print(kPriority, kTag, "\n");
+}
+
 }  // namespace
 
 extern "C" {
@@ -46,26 +64,16 @@ void zelq_disable_runtime_log(void) noexcept {
 
 void zelq_platform_log(int always, const char *file, int line, int severity,
                        const char *format, ...) noexcept {
+  // The switched-off call is the common one and must stay a load and a
+  // return: everything else lives out of line, so this frame needs no
+  // saved registers.
   if (always == 0 && !runtime_log_enabled.load(std::memory_order_relaxed)) {
     return;
   }
-  if (severity == kSevereSeverity) {
-    write_severe_header(file, line);
-  }
-
-  // Each sink walks the arguments from the start: a va_list that has been
-  // read is indeterminate, and on ARM and x86-64 it is consumed in place.
   va_list arguments;
   va_start(arguments, format);
-  va_list for_stdout;
-  va_copy(for_stdout, arguments);
-  std::vprintf(format, for_stdout);
-  va_end(for_stdout);
-  __android_log_vprint(kPriority, kTag, format, arguments);
+  write_message(file, line, severity, format, arguments);
   va_end(arguments);
-
-  std::putchar('\n');
-  __android_log_print(kPriority, kTag, "\n");
 }
 
 }  // extern "C"
