@@ -45,7 +45,7 @@ BENCHMARK(zelq_log_switched_off)->Name("zelq/log_switched_off");
 BENCHMARK(raw_log_switched_off)->Name("raw/log_switched_off");
 
 __attribute__((noinline, format(printf, 3, 4))) int local_snprintf(char *buffer, size_t size,
-                                                                    const char *format, ...) {
+                                                                   const char *format, ...) {
   va_list arguments;
   va_start(arguments, format);
   const int length = std::vsnprintf(buffer, size, format, arguments);
@@ -56,14 +56,16 @@ __attribute__((noinline, format(printf, 3, 4))) int local_snprintf(char *buffer,
 void zelq_snprintf_mix(benchmark::State &state) {
   char buffer[128];
   for (auto _ : state) {
-    benchmark::DoNotOptimize(zelq_snprintf(buffer, sizeof buffer, "%s %d %.3f", "frame", 42, 3.14159));
+    benchmark::DoNotOptimize(
+        zelq_snprintf(buffer, sizeof buffer, "%s %d %.3f", "frame", 42, 3.14159));
     benchmark::ClobberMemory();
   }
 }
 void raw_snprintf_mix(benchmark::State &state) {
   char buffer[128];
   for (auto _ : state) {
-    benchmark::DoNotOptimize(local_snprintf(buffer, sizeof buffer, "%s %d %.3f", "frame", 42, 3.14159));
+    benchmark::DoNotOptimize(
+        local_snprintf(buffer, sizeof buffer, "%s %d %.3f", "frame", 42, 3.14159));
     benchmark::ClobberMemory();
   }
 }
@@ -277,14 +279,22 @@ struct Budget {
 
 const std::map<std::string, Budget> &budgets() {
   static const std::map<std::string, Budget> table = {
-      {"log_switched_off", {1.10, 0}},      {"snprintf", {1.05, 0}},
-      {"memcpy/16", {1.0, 1}},              {"memcpy/4096", {1.05, 0}},
-      {"memcpy/1048576", {1.05, 0}},        {"memset/16", {1.0, 1}},
-      {"memset/4096", {1.05, 0}},           {"memset/1048576", {1.05, 0}},
-      {"strcmp/16", {1.0, 1}},              {"strcmp/4096", {1.05, 0}},
-      {"strcmp/1048576", {1.05, 0}},        {"release1_acquire", {1.0, 2}},
-      {"release1000", {1.05, 0}},           {"ping_pong", {1.10, 0}},
-      {"thread_create_destroy", {1.05, 0}}, {"timestamp", {1.0, 1}},
+      {"log_switched_off", {1.10, 0}},
+      {"snprintf", {1.05, 0}},
+      {"memcpy/16", {1.0, 1}},
+      {"memcpy/4096", {1.05, 0}},
+      {"memcpy/1048576", {1.05, 0}},
+      {"memset/16", {1.0, 1}},
+      {"memset/4096", {1.05, 0}},
+      {"memset/1048576", {1.05, 0}},
+      {"strcmp/16", {1.0, 1}},
+      {"strcmp/4096", {1.05, 0}},
+      {"strcmp/1048576", {1.05, 0}},
+      {"release1_acquire", {1.0, 2}},
+      {"release1000", {1.05, 0}},
+      {"ping_pong", {1.10, 0}},
+      {"thread_create_destroy", {1.05, 0}},
+      {"timestamp", {1.0, 1}},
   };
   return table;
 }
@@ -329,9 +339,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       } else {
         std::snprintf(description, sizeof description, "%.2fx raw", budget.ratio);
       }
-      std::printf("%-24s %12.2f %12.2f %7.3f  %-22s %s\n", name.c_str(), zelq->second,
-                  raw->second, zelq->second / raw->second, description,
-                  zelq->second <= limit ? "yes" : "NO");
+      std::printf("%-24s %12.2f %12.2f %7.3f  %-22s %s\n", name.c_str(), zelq->second, raw->second,
+                  zelq->second / raw->second, description, zelq->second <= limit ? "yes" : "NO");
     }
     if (nanoseconds_.count("millisecond_difference") != 0) {
       std::printf("%-24s %12.2f\n", "millisecond_difference",

@@ -51,9 +51,8 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * prints as "(null)"); for any other severity `file` and `line` are never
  * read, so they may be anything. The writes of concurrent calls may
  * interleave. Failures of either sink are ignored. */
-ZELQ_API void zelq_platform_log(int always, const char *file, int line,
-                                int severity, const char *format, ...)
-    ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
+ZELQ_API void zelq_platform_log(int always, const char *file, int line, int severity,
+                                const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
 
 /* ---- Formatted output, memory and strings ---------------------------------
  *
@@ -64,14 +63,11 @@ ZELQ_API void zelq_platform_log(int always, const char *file, int line,
  * least 1, and leaves the buffer untouched when `size` is 0. zelq_memset
  * fills with the low 8 bits of `value`.
  */
-ZELQ_API int zelq_printf(const char *format, ...) ZELQ_NOEXCEPT
-    ZELQ_PRINTF(1, 2);
-ZELQ_API int zelq_snprintf(char *buffer, size_t size, const char *format, ...)
-    ZELQ_NOEXCEPT ZELQ_PRINTF(3, 4);
-ZELQ_API void *zelq_memcpy(void *destination, const void *source,
-                           size_t count) ZELQ_NOEXCEPT;
-ZELQ_API void *zelq_memset(void *destination, int value,
-                           size_t count) ZELQ_NOEXCEPT;
+ZELQ_API int zelq_printf(const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(1, 2);
+ZELQ_API int zelq_snprintf(char *buffer, size_t size, const char *format, ...) ZELQ_NOEXCEPT
+    ZELQ_PRINTF(3, 4);
+ZELQ_API void *zelq_memcpy(void *destination, const void *source, size_t count) ZELQ_NOEXCEPT;
+ZELQ_API void *zelq_memset(void *destination, int value, size_t count) ZELQ_NOEXCEPT;
 ZELQ_API int zelq_strcmp(const char *left, const char *right) ZELQ_NOEXCEPT;
 
 /* ---- Counting semaphores --------------------------------------------------
@@ -121,8 +117,7 @@ ZELQ_API int zelq_sem_getvalue(zelq_sem *semaphore) ZELQ_NOEXCEPT;
  * join's error number unchanged (EDEADLK for the calling thread's own
  * handle); the handle 0 gives ESRCH without a join.
  */
-ZELQ_API pthread_t zelq_thread_create(void *(*start)(void *),
-                                      void *argument) ZELQ_NOEXCEPT;
+ZELQ_API pthread_t zelq_thread_create(void *(*start)(void *), void *argument) ZELQ_NOEXCEPT;
 ZELQ_API int zelq_thread_destroy(pthread_t thread) ZELQ_NOEXCEPT;
 
 /* ---- Time -----------------------------------------------------------------
@@ -152,8 +147,7 @@ ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
  * outputs keep what the caller put there, so preset them to tell. The
  * pointers are not validated. No descriptor stays open after the call.
  */
-ZELQ_API void zelq_queryScreenDims(int *width, int *height,
-                                   int display) ZELQ_NOEXCEPT;
+ZELQ_API void zelq_queryScreenDims(int *width, int *height, int display) ZELQ_NOEXCEPT;
 
 #ifdef __cplusplus
 }

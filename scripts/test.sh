@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
-ALL_STAGES=(host asan tsan arm-android-abi armhf)
+ALL_STAGES=(host asan tsan static valgrind arm-android-abi armhf)
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=("${ALL_STAGES[@]}")
 
@@ -26,6 +26,53 @@ workflow_stage() {
   cmake --workflow --preset "$preset" --fresh
 }
 
+# Makes sure the host CI build exists (the host stage builds it).
+ensure_host_build() {
+  [ -f build/ci/CMakeCache.txt ] || cmake --preset ci >/dev/null
+  cmake --build --preset ci -j "$jobs" >/dev/null
+}
+
+# clang-tidy on the library's sources, clang-format on every C/C++ file.
+static_checks() {
+  zelq_require_packages clang-tidy clang-format
+  ensure_host_build
+  local passed=0 failed=0
+  if clang-tidy -p build/ci --quiet src/*/*.cpp; then
+    passed=$((passed + 1)); echo "clang-tidy: clean"
+  else
+    failed=$((failed + 1)); echo "clang-tidy: FAILED"
+  fi
+  # shellcheck disable=SC2046
+  if clang-format --dry-run -Werror $(git ls-files '*.c' '*.cpp' '*.h'); then
+    passed=$((passed + 1)); echo "clang-format: clean"
+  else
+    failed=$((failed + 1)); echo "clang-format: FAILED"
+  fi
+  echo "static checks: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+# Every unit-test executable (not the stress tests) under memcheck.
+valgrind_stage() {
+  zelq_require_packages valgrind
+  ensure_host_build
+  local passed=0 failed=0 test
+  for test in build/ci/tests/*_test; do
+    [ "$(basename "$test")" = stress_test ] && continue
+    if valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
+        --track-fds=no "$test" --gtest_brief=1 >"build/logs/valgrind-$(basename "$test").log" 2>&1; then
+      passed=$((passed + 1))
+      echo "valgrind $(basename "$test"): clean"
+    else
+      failed=$((failed + 1))
+      echo "valgrind $(basename "$test"): FAILED"
+      cat "build/logs/valgrind-$(basename "$test").log"
+    fi
+  done
+  echo "valgrind: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
 run_stage() {
   local stage=$1
   local log="build/logs/$stage.log"
@@ -35,6 +82,8 @@ run_stage() {
     host) workflow_stage ci ;;
     asan) workflow_stage asan ;;
     tsan) workflow_stage tsan ;;
+    static) static_checks ;;
+    valgrind) valgrind_stage ;;
     arm-android-abi)
       zelq_require_packages g++-arm-linux-gnueabi qemu-user
       zelq_fetch_armel_liblog build/third_party/liblog-armel
@@ -45,9 +94,16 @@ run_stage() {
     *) echo "unknown stage: $stage"; return 2 ;;
   esac > >(tee "$log") 2>&1 || status=$?
   sleep 0.2  # let tee finish writing the log
-  local summary passed failed
+  local summary own passed failed
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -n "$summary" ]; then
+  own=$(grep -E '^[a-z ]+: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+  if [ -n "$own" ]; then
+    summary=$own
+    passed=$(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$own")
+    failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$own")
+    total_passed=$((total_passed + passed))
+    total_failed=$((total_failed + failed))
+  elif [ -n "$summary" ]; then
     failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
     passed=$(( $(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary") - failed ))
     total_passed=$((total_passed + passed))

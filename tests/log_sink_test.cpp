@@ -41,12 +41,12 @@ std::string run_with_stderr_captured(void (*call)()) {
 }
 
 TEST(LogSink, WritesEachRecordWithTagPriorityAndText) {
-  const std::string written = run_with_stderr_captured([] {
-    zelq_platform_log(1, "sink.c", 9, 2, "value %d of %s", 17, "seventeen");
-  });
+  const std::string written = run_with_stderr_captured(
+      [] { zelq_platform_log(1, "sink.c", 9, 2, "value %d of %s", 17, "seventeen"); });
   const std::string prefix = ZELQ_RECORD_PREFIX;
-  const std::regex records("^" + prefix + "\n\\*\\*\\* Severe Error Below, File: sink\\.c, Line: 9\n\n" +
-                           prefix + "value 17 of seventeen\n" + prefix + "\n\n$");
+  const std::regex records("^" + prefix +
+                           "\n\\*\\*\\* Severe Error Below, File: sink\\.c, Line: 9\n\n" + prefix +
+                           "value 17 of seventeen\n" + prefix + "\n\n$");
   EXPECT_TRUE(std::regex_match(written, records)) << "standard error was:\n" << written;
 }
 

@@ -86,8 +86,7 @@ TEST(LogSeverity, AnyValueButTwoWritesTheMessageAloneAndNeverReadsFileOrLine) {
     SCOPED_TRACE(severity);
     LogCapture capture;
     zelq_platform_log(1, kUnreadableFile, INT_MIN, severity, "value %d", severity);
-    EXPECT_EQ(capture.writes(),
-              plain_message_after_stdout("value " + std::to_string(severity)));
+    EXPECT_EQ(capture.writes(), plain_message_after_stdout("value " + std::to_string(severity)));
   }
 }
 
@@ -148,11 +147,9 @@ TEST(LogMessage, EachSinkFormatsTheWholeArgumentList) {
     const char *expected;
   };
   LogCapture capture;
-  zelq_platform_log(1, nullptr, 0, 0, "%d|%s|%5.2f|%c|%x|%lld|%p|%%|%-4s|%e", -17, "text",
-                    3.14159, 'Q', 0xbeefu, -9000000000LL, static_cast<void *>(nullptr), "ab",
-                    1.5e-7);
-  const std::string expected =
-      "-17|text| 3.14|Q|beef|-9000000000|(nil)|%|ab  |1.500000e-07";
+  zelq_platform_log(1, nullptr, 0, 0, "%d|%s|%5.2f|%c|%x|%lld|%p|%%|%-4s|%e", -17, "text", 3.14159,
+                    'Q', 0xbeefu, -9000000000LL, static_cast<void *>(nullptr), "ab", 1.5e-7);
+  const std::string expected = "-17|text| 3.14|Q|beef|-9000000000|(nil)|%|ab  |1.500000e-07";
   EXPECT_EQ(capture.writes(), plain_message_after_stdout(expected));
 }
 

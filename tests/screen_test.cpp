@@ -5,12 +5,20 @@
 
 #include <fcntl.h>
 #include <linux/fb.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "support/fake_framebuffer.h"
+#include "support/process_counts.h"
 #include "zelq_platform.h"
 
 namespace {
@@ -48,8 +56,8 @@ TEST_F(ScreenDims, SelectorZeroAsksTheFirstDeviceAndAnyOtherTheSecond) {
     int height;
   };
   const Case cases[] = {
-      {0, "/dev/graphics/fb0", 1920, 1080}, {1, "/dev/graphics/fb1", 800, 480},
-      {2, "/dev/graphics/fb1", 800, 480},   {-1, "/dev/graphics/fb1", 800, 480},
+      {0, "/dev/graphics/fb0", 1920, 1080},     {1, "/dev/graphics/fb1", 800, 480},
+      {2, "/dev/graphics/fb1", 800, 480},       {-1, "/dev/graphics/fb1", 800, 480},
       {INT_MIN, "/dev/graphics/fb1", 800, 480}, {INT_MAX, "/dev/graphics/fb1", 800, 480},
   };
   for (const Case &c : cases) {
@@ -107,6 +115,69 @@ TEST_F(ScreenDims, WithoutAnyDeviceFileTheOutputsKeepTheCallersValues) {
   }
   EXPECT_EQ(width, 5);
   EXPECT_EQ(height, 6);
+}
+
+// Gives this process a private mount namespace (a user namespace too when
+// not root) so it can lay its own /dev without touching the machine's.
+bool enter_private_mount_namespace() {
+  if (geteuid() == 0 && unshare(CLONE_NEWNS) == 0) {
+    return mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0;
+  }
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    return false;
+  }
+  auto write_file = [](const char *path, const std::string &text) {
+    std::FILE *file = std::fopen(path, "we");
+    return file != nullptr && std::fputs(text.c_str(), file) >= 0 && std::fclose(file) == 0;
+  };
+  return write_file("/proc/self/setgroups", "deny") &&
+         write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+         write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+         mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Exit codes of the child below.
+enum ChildResult { kUntouchedAndClosed = 0, kNoNamespace = 77, kSetUpFailed = 78, kWrong = 79 };
+
+// In the child: a regular file at /dev/graphics/fb0. It opens, but the
+// first framebuffer query fails on it.
+int query_a_regular_file() {
+  if (!enter_private_mount_namespace()) {
+    return kNoNamespace;
+  }
+  if (mount("zelq", "/dev", "tmpfs", 0, nullptr) != 0 || mkdir("/dev/graphics", 0755) != 0) {
+    return kSetUpFailed;
+  }
+  const int file = open("/dev/graphics/fb0", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  if (file < 0 || write(file, "not a framebuffer", 17) != 17 || close(file) != 0) {
+    return kSetUpFailed;
+  }
+  const int descriptors_before = zelq_test::open_descriptor_count();
+  int width = 31;
+  int height = 41;
+  zelq_queryScreenDims(&width, &height, 0);
+  const bool untouched = width == 31 && height == 41;
+  const bool closed = zelq_test::open_descriptor_count() == descriptors_before;
+  return untouched && closed ? kUntouchedAndClosed : kWrong;
+}
+
+TEST_F(ScreenDims, AFileThatIsNoFramebufferFailsTheFirstQueryAndIsClosed) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    _exit(query_a_regular_file());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoNamespace) {
+    GTEST_SKIP() << "no private mount namespace can be had here (unshare refused)";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), kUntouchedAndClosed)
+      << (WEXITSTATUS(status) == kSetUpFailed ? "could not lay out the fake /dev"
+                                              : "outputs changed or a descriptor stayed open");
 }
 
 }  // namespace

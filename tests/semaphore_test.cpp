@@ -97,8 +97,13 @@ TEST(SemaphoreCreate, RefusesCountsOutsideZeroToTheMaximumWithANullHandle) {
     bool accepted;
   };
   const Case cases[] = {
-      {INT_MIN, false}, {-1, false}, {0, true}, {1, true}, {SEM_VALUE_MAX, true},
-      {static_cast<long long>(SEM_VALUE_MAX) + 1, false}, {INT_MAX, kIntMaxFits},
+      {INT_MIN, false},
+      {-1, false},
+      {0, true},
+      {1, true},
+      {SEM_VALUE_MAX, true},
+      {static_cast<long long>(SEM_VALUE_MAX) + 1, false},
+      {INT_MAX, kIntMaxFits},
   };
   for (const Case &c : cases) {
     if (c.count > INT_MAX) {

@@ -15,7 +15,10 @@ TEST(Snprintf, StoresWhatFitsTerminatesAndReturnsTheFullLength) {
     const char *expected_buffer;
   };
   const Case cases[] = {
-      {8, "abcdefg"}, {1, ""}, {20, "abcdefghijklmnopqrs"}, {21, "abcdefghijklmnopqrst"},
+      {8, "abcdefg"},
+      {1, ""},
+      {20, "abcdefghijklmnopqrs"},
+      {21, "abcdefghijklmnopqrst"},
       {64, "abcdefghijklmnopqrst"},
   };
   for (const Case &c : cases) {
@@ -45,7 +48,8 @@ TEST(Snprintf, FormatsTheMixOfBenchmarkConversions) {
 
 TEST(Printf, WritesEveryConversionInOrderAndReturnsTheCount) {
   zelq_test::StdoutCapture capture;
-  const int written = zelq_printf("%d:%s:%c:%05.1f:%x:%u|", 7, "seven", 'z', 3.25, 255u, 4000000000u);
+  const int written =
+      zelq_printf("%d:%s:%c:%05.1f:%x:%u|", 7, "seven", 'z', 3.25, 255u, 4000000000u);
   EXPECT_EQ(capture.flushed(), "7:seven:z:003.2:ff:4000000000|");
   EXPECT_EQ(written, 30);
 }
@@ -80,8 +84,8 @@ TEST(Strcmp, SignFollowsTheFirstDifferingUnsignedByte) {
     int sign;
   };
   const Case cases[] = {
-      {"", "", 0},         {"same", "same", 0}, {"prefix+", "prefix", 1}, {"prefix", "prefix+", -1},
-      {"abd", "abc", 1},   {"ABC", "abc", -1},  {"\x80", "a", 1},         {"", "a", -1},
+      {"", "", 0},       {"same", "same", 0}, {"prefix+", "prefix", 1}, {"prefix", "prefix+", -1},
+      {"abd", "abc", 1}, {"ABC", "abc", -1},  {"\x80", "a", 1},         {"", "a", -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.left) + " vs " + c.right);

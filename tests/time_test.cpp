@@ -26,18 +26,18 @@ TEST(MillisecondDifference, MatchesTheSinglePrecisionValuesBitForBit) {
   const Case cases[] = {
       {0, 0, 0.0f},
       {123456789, 123456789, 0.0f},
-      {999999000, 1000, 0.002f},        // rolled over: 2000 ns
+      {999999000, 1000, 0.002f},  // rolled over: 2000 ns
       {0, 500000, 0.5f},
-      {500, 499, 1000.0f},              // 999999999 ns rounds to 1e9f
+      {500, 499, 1000.0f},  // 999999999 ns rounds to 1e9f
       {0, 999999999, 1000.0f},
       {0, 1, 1e-6f},
       {250000000, 750000000, 500.0f},
       {999999999, 0, 1e-6f},
       // Out of range: the sum and difference wrap as 32-bit two's complement.
-      {INT_MIN, INT_MAX, -1e-6f},           // INT_MAX - INT_MIN wraps to -1
-      {0, -1, 1000.0f},                      // -1 + 1e9 = 999999999
-      {INT_MAX, 0, -1147.483648f},           // 1e9 - INT_MAX = -1147483647
-      {INT_MAX, INT_MAX - 1, 1000.0f},       // the roll-over sum wraps, then back
+      {INT_MIN, INT_MAX, -1e-6f},               // INT_MAX - INT_MIN wraps to -1
+      {0, -1, 1000.0f},                         // -1 + 1e9 = 999999999
+      {INT_MAX, 0, -1147.483648f},              // 1e9 - INT_MAX = -1147483647
+      {INT_MAX, INT_MAX - 1, 1000.0f},          // the roll-over sum wraps, then back
       {-2000000000, 2000000000, -294.967296f},  // 4e9 wraps to -294967296
   };
   for (const Case &c : cases) {

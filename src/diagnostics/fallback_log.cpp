@@ -25,13 +25,12 @@ char priority_letter(int priority) {
 
 extern "C" {
 
-int __android_log_vprint(int priority, const char *tag, const char *format,
-                         va_list arguments) {
+int __android_log_vprint(int priority, const char *tag, const char *format, va_list arguments) {
   // One fprintf per part would let another thread's record land in between;
   // flockfile keeps the line whole.
   flockfile(stderr);
-  std::fprintf(stderr, "%c/%s(%5d): ", priority_letter(priority),
-               tag != nullptr ? tag : "", static_cast<int>(getpid()));
+  std::fprintf(stderr, "%c/%s(%5d): ", priority_letter(priority), tag != nullptr ? tag : "",
+               static_cast<int>(getpid()));
   const int written = std::vfprintf(stderr, format, arguments);
   std::fputc('\n', stderr);
   funlockfile(stderr);

@@ -27,8 +27,7 @@ void write_severe_header(const char *file, int line) {
   // %s with a null pointer is undefined; print what glibc would print.
   const char *shown = file != nullptr ? file : "(null)";
   std::printf("\n*** Severe Error Below, File: %s, Line: %d:\n", shown, line);
-  __android_log_print(kPriority, kTag,
-                      "\n*** Severe Error Below, File: %s, Line: %d\n", shown,
+  __android_log_print(kPriority, kTag, "\n*** Severe Error Below, File: %s, Line: %d\n", shown,
                       line);
 }
 
@@ -62,8 +61,8 @@ void zelq_disable_runtime_log(void) noexcept {
   runtime_log_enabled.store(false, std::memory_order_relaxed);
 }
 
-void zelq_platform_log(int always, const char *file, int line, int severity,
-                       const char *format, ...) noexcept {
+void zelq_platform_log(int always, const char *file, int line, int severity, const char *format,
+                       ...) noexcept {
   // The switched-off call is the common one and must stay a load and a
   // return: everything else lives out of line, so this frame needs no
   // saved registers.

@@ -33,8 +33,6 @@ void *zelq_memset(void *destination, int value, size_t count) noexcept {
   return std::memset(destination, value, count);
 }
 
-int zelq_strcmp(const char *left, const char *right) noexcept {
-  return std::strcmp(left, right);
-}
+int zelq_strcmp(const char *left, const char *right) noexcept { return std::strcmp(left, right); }
 
 }  // extern "C"

@@ -65,8 +65,7 @@ int open_fake(FakeState &fakes, const std::string &device, int flags) {
   return descriptor;
 }
 
-int answer_query(FakeState &fakes, const std::string &device, unsigned long request,
-                 void *record) {
+int answer_query(FakeState &fakes, const std::string &device, unsigned long request, void *record) {
   fakes.journal.push_back({FramebufferCall::Kind::kIoctl, device, 0, request});
   const FakeFramebuffer &fake = fakes.devices[device];
   if (request == FBIOGET_FSCREENINFO && fake.answers_fixed_query) {

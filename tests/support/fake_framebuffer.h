@@ -21,9 +21,9 @@ struct FakeFramebuffer {
 struct FramebufferCall {
   enum class Kind { kOpen, kIoctl, kClose };
   Kind kind;
-  std::string device;  // "/dev/graphics/fbN"
-  int flags = 0;                  // open only
-  unsigned long request = 0;      // ioctl only
+  std::string device;         // "/dev/graphics/fbN"
+  int flags = 0;              // open only
+  unsigned long request = 0;  // ioctl only
   bool operator==(const FramebufferCall &other) const {
     return kind == other.kind && device == other.device && flags == other.flags &&
            request == other.request;

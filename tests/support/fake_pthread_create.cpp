@@ -13,8 +13,7 @@ std::atomic<int> refusal{0};
 using CreateFunction = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
 
 CreateFunction real_pthread_create() {
-  static const auto function =
-      reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+  static const auto function = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
   return function;
 }
 

@@ -33,9 +33,15 @@ void receive(int priority, const char *tag, const char *format, va_list argument
     active_capture->record(priority, tag, std::move(text));
     return;
   }
-  const bool whole = priority == kErrorPriority && tag != nullptr &&
-                     std::strcmp(tag, kTag) == 0;
-  (whole ? uncaptured_records().whole : uncaptured_records().damaged)++;
+  UncapturedRecords &counts = uncaptured_records();
+  const bool labelled = priority == kErrorPriority && tag != nullptr && std::strcmp(tag, kTag) == 0;
+  if (labelled && text == "\n") {
+    ++counts.newlines;
+  } else if (labelled && text == counts.expected_message.load()) {
+    ++counts.messages;
+  } else {
+    ++counts.damaged;
+  }
 }
 
 }  // namespace

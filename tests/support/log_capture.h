@@ -60,9 +60,13 @@ class LogCapture {
   std::vector<SinkWrite> writes_;
 };
 
-// Records that arrived while no LogCapture existed (stress tests count these).
+// Records that arrived while no LogCapture existed, counted for stress
+// tests: a record is whole when it carries ERROR, the tag, and either
+// `expected_message` or the newline text.
 struct UncapturedRecords {
-  std::atomic<long> whole{0};
+  std::atomic<const char *> expected_message{""};
+  std::atomic<long> messages{0};
+  std::atomic<long> newlines{0};
   std::atomic<long> damaged{0};
 };
 UncapturedRecords &uncaptured_records();

@@ -22,10 +22,12 @@ typedef enum android_LogPriority {
   ANDROID_LOG_SILENT
 } android_LogPriority;
 
-int __android_log_print(int prio, const char *tag, const char *fmt, ...)
+/* NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): liblog's name */
+int __android_log_print(int priority, const char *tag, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-int __android_log_vprint(int prio, const char *tag, const char *fmt,
-                         va_list ap) __attribute__((format(printf, 3, 0)));
+/* NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): liblog's name */
+int __android_log_vprint(int priority, const char *tag, const char *format, va_list arguments)
+    __attribute__((format(printf, 3, 0)));
 
 #ifdef __cplusplus
 }

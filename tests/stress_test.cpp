@@ -1,0 +1,301 @@
+// Load, faults and repetition: counts that must come out exact, resources
+// that must return to where they started. Loop counts scale with
+// ZELQ_STRESS_SCALE (smaller under emulation and sanitizers); every test
+// has a watchdog that fails it instead of letting it hang.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fake_framebuffer.h"
+#include "support/log_capture.h"
+#include "support/process_counts.h"
+#include "support/stdout_capture.h"
+#include "support/watchdog.h"
+#include "zelq_platform.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using zelq_test::Watchdog;
+
+constexpr double kScale = ZELQ_STRESS_SCALE;
+constexpr auto kBound = 600s;
+
+long scaled(long count) { return std::max(1L, static_cast<long>(count * kScale)); }
+
+TEST(Stress, SixteenThreadsGuardingACounterKeepItAndTheCountExact) {
+  const Watchdog watchdog("the guarded-counter run", kBound);
+  constexpr int kThreads = 16;
+  const long pairs = scaled(100000);
+  zelq_sem *guard = zelq_sem_create(1);
+  long counter = 0;  // plain on purpose: the semaphore is its only guard
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (long pair = 0; pair < pairs; ++pair) {
+        ASSERT_EQ(zelq_sem_acquire(guard), 0);
+        ++counter;
+        zelq_sem_release(guard, 1);
+      }
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(counter, kThreads * pairs);
+  EXPECT_EQ(zelq_sem_getvalue(guard), 1);
+  zelq_sem_delete(guard);
+}
+
+TEST(Stress, PingPongRoundTripsAreNeverLost) {
+  const Watchdog watchdog("the ping-pong run", kBound);
+  const long round_trips = scaled(1000000);
+  zelq_sem *ping = zelq_sem_create(0);
+  zelq_sem *pong = zelq_sem_create(0);
+  long ball = 0;  // handed back and forth under the two semaphores
+  std::thread partner([&] {
+    for (long trip = 0; trip < round_trips; ++trip) {
+      zelq_sem_acquire(ping);
+      ++ball;
+      zelq_sem_release(pong, 1);
+    }
+  });
+  long mismatches = 0;
+  for (long trip = 0; trip < round_trips; ++trip) {
+    ++ball;
+    zelq_sem_release(ping, 1);
+    zelq_sem_acquire(pong);
+    mismatches += ball != 2 * (trip + 1);
+  }
+  partner.join();
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(ball, 2 * round_trips);
+  EXPECT_EQ(zelq_sem_getvalue(ping), 0);
+  EXPECT_EQ(zelq_sem_getvalue(pong), 0);
+  zelq_sem_delete(ping);
+  zelq_sem_delete(pong);
+}
+
+// The waiter deletes the semaphore the moment its wait returns, while the
+// releasing thread may still be inside the post: AddressSanitizer reports
+// any touch of the freed storage.
+TEST(Stress, DeletingRightAfterTheWaitReturnsIsSafe) {
+  const Watchdog watchdog("the release-then-delete rounds", kBound);
+  const long rounds = scaled(1000);
+  for (long round = 0; round < rounds; ++round) {
+    zelq_sem *semaphore = zelq_sem_create(0);
+    const pthread_t worker = zelq_thread_create(
+        [](void *argument) -> void * {
+          zelq_sem_release(static_cast<zelq_sem *>(argument), 1);
+          return nullptr;
+        },
+        semaphore);
+    ASSERT_EQ(zelq_sem_acquire(semaphore), 0);
+    zelq_sem_delete(semaphore);
+    ASSERT_EQ(zelq_thread_destroy(worker), 0);
+  }
+}
+
+TEST(Stress, ThreadCyclesLeaveNoThreadOrDescriptorBehind) {
+  const Watchdog watchdog("the thread create/destroy cycles", kBound);
+  const long cycles = scaled(10000);
+  const int threads_before = zelq_test::thread_count();
+  const int descriptors_before = zelq_test::open_descriptor_count();
+  std::atomic<long> ran{0};
+  long failed_destroys = 0;
+  for (long cycle = 0; cycle < cycles; ++cycle) {
+    const pthread_t thread = zelq_thread_create(
+        [](void *counter) -> void * {
+          static_cast<std::atomic<long> *>(counter)->fetch_add(1);
+          return nullptr;
+        },
+        &ran);
+    failed_destroys += zelq_thread_destroy(thread) != 0;
+  }
+  EXPECT_EQ(failed_destroys, 0);
+  EXPECT_EQ(ran.load(), cycles);
+  EXPECT_EQ(zelq_test::thread_count(), threads_before);
+  EXPECT_EQ(zelq_test::open_descriptor_count(), descriptors_before);
+}
+
+size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return 0;  // LeakSanitizer does the counting in these builds
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+TEST(Stress, SemaphoreCyclesWithRefusalsLeakNothing) {
+  const Watchdog watchdog("the semaphore create/delete cycles", kBound);
+  const long cycles = scaled(100000);
+  const int refused_counts[] = {-1, INT_MIN};
+  const size_t heap_before = heap_in_use();
+  long wrong = 0;
+  for (long cycle = 0; cycle < cycles; ++cycle) {
+    const bool refuse = cycle % 4 == 3;
+    const int count = refuse ? refused_counts[cycle % 2] : static_cast<int>(cycle % 7);
+    zelq_sem *semaphore = zelq_sem_create(count);
+    wrong += refuse ? semaphore != nullptr
+                    : semaphore == nullptr || zelq_sem_getvalue(semaphore) != count;
+    zelq_sem_delete(semaphore);
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(heap_in_use(), heap_before);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+// Eight loggers, half of them forcing their messages through, while another
+// thread flips the switch: every call is written whole (its message and its
+// newline record, at ERROR under the tag) or not at all.
+TEST(Stress, LoggingWhileTheSwitchFlipsWritesWholeCallsOnly) {
+  const Watchdog watchdog("the concurrent logging run", kBound);
+  constexpr int kLoggers = 8;
+  const long calls = scaled(10000);
+  const long flips = scaled(10000);
+  const char kMessage[] = "stress message 12345";
+  zelq_test::UncapturedRecords &records = zelq_test::uncaptured_records();
+  records.expected_message = kMessage;
+  zelq_test::StdoutCapture output;
+  std::vector<std::thread> threads;
+  for (int logger = 0; logger < kLoggers; ++logger) {
+    threads.emplace_back([&, logger] {
+      for (long call = 0; call < calls; ++call) {
+        zelq_platform_log(logger % 2, nullptr, 0, 1, "stress message %d", 12345);
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (long flip = 0; flip < flips; ++flip) {
+      flip % 2 == 0 ? zelq_enable_runtime_log() : zelq_disable_runtime_log();
+    }
+  });
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  zelq_disable_runtime_log();
+  const size_t stdout_bytes = output.flushed().size();
+  const long messages = records.messages.load();
+  EXPECT_EQ(records.damaged.load(), 0);
+  EXPECT_EQ(records.newlines.load(), messages);
+  EXPECT_GE(messages, (kLoggers / 2) * calls);  // the forced ones at least
+  EXPECT_LE(messages, kLoggers * calls);
+  EXPECT_EQ(stdout_bytes, static_cast<size_t>(messages) * (std::strlen(kMessage) + 1));
+}
+
+TEST(Stress, TimestampsFromFourThreadsStayWithinOneSecond) {
+  const Watchdog watchdog("the timestamp run", kBound);
+  const long samples = scaled(1000000);
+  std::atomic<long> out_of_range{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      long bad = 0;
+      for (long sample = 0; sample < samples; ++sample) {
+        const int stamp = zelq_get_current_timestamp();
+        bad += stamp < 0 || stamp > 999999999;
+      }
+      out_of_range += bad;
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(out_of_range.load(), 0);
+}
+
+TEST(Stress, FailingDisplayQueriesLeaveNoDescriptorOpen) {
+  const Watchdog watchdog("the failing display queries", kBound);
+  const long queries = scaled(10000);
+  const int descriptors_before = zelq_test::open_descriptor_count();
+  int width = 11;
+  int height = 22;
+  // Opened, then refused: the path that must close what it opened.
+  zelq_test::install_fake_framebuffers({true, false, true, 1, 1}, {true, true, false, 1, 1});
+  for (long query = 0; query < queries; ++query) {
+    zelq_queryScreenDims(&width, &height, static_cast<int>(query % 2));
+  }
+  zelq_test::remove_fake_framebuffers();
+  // No device at all: the open itself fails.
+  for (long query = 0; query < queries; ++query) {
+    zelq_queryScreenDims(&width, &height, static_cast<int>(query % 3));
+  }
+  EXPECT_EQ(width, 11);
+  EXPECT_EQ(height, 22);
+  EXPECT_EQ(zelq_test::open_fake_descriptors(), 0);
+  EXPECT_EQ(zelq_test::open_descriptor_count(), descriptors_before);
+}
+
+void count_interruption(int) {}
+
+// A waiter takes units that posters hand out slowly, while its thread is
+// hit by signals: interrupted waits return -1 and take nothing, so every
+// unit posted is taken exactly once.
+TEST(Stress, SignalledWaitsUnderLoadTakeNoUnitAndConserveTheCount) {
+  const Watchdog watchdog("the signalled waits", kBound);
+  struct sigaction action {};
+  action.sa_handler = count_interruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the wait must see EINTR
+  ASSERT_EQ(sigaction(SIGUSR2, &action, nullptr), 0);
+
+  constexpr int kPosters = 3;
+  const long units_per_poster = std::max(200L, scaled(2000));
+  zelq_sem *semaphore = zelq_sem_create(0);
+  std::atomic<long> taken{0};
+  std::atomic<long> interrupted{0};
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    while (taken.load() < kPosters * units_per_poster) {
+      if (zelq_sem_acquire(semaphore) == 0) {
+        ++taken;
+      } else if (errno == EINTR) {
+        ++interrupted;
+      }
+    }
+    done = true;
+  });
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&] {
+      for (long unit = 0; unit < units_per_poster; ++unit) {
+        zelq_sem_release(semaphore, 1);
+        std::this_thread::sleep_for(20us);
+      }
+    });
+  }
+  while (!done.load()) {
+    pthread_kill(waiter.native_handle(), SIGUSR2);
+    std::this_thread::sleep_for(50us);
+  }
+  waiter.join();
+  for (std::thread &poster : posters) {
+    poster.join();
+  }
+  EXPECT_GT(interrupted.load(), 0) << "no wait was interrupted; the test proved nothing";
+  EXPECT_EQ(taken.load(), kPosters * units_per_poster);
+  EXPECT_EQ(zelq_sem_getvalue(semaphore), 0);
+  zelq_sem_delete(semaphore);
+}
+
+}  // namespace
