@@ -40,31 +40,45 @@ zelq_require_packages() {
 
 ZELQ_BASE_PACKAGES="cmake make g++ gcc pkgconf android-liblog-dev"
 
-# Debian's armel liblog cannot be installed next to the host's C library
-# (its libc6:armel dependency lags), so the Android-ABI build takes the
-# library from the unpacked packages instead.
-zelq_fetch_armel_liblog() {
+# zelq_unpack_packages ROOT PACKAGE:ARCH... downloads Debian packages and
+# unpacks them under ROOT without installing them: for packages of an
+# architecture whose C library cannot be installed beside the host's, such
+# as armel's liblog (its libc6:armel dependency lags). Skipped when ROOT
+# already holds them.
+zelq_unpack_packages() {
   local root=$1
-  [ -f "$root/usr/lib/arm-linux-gnueabi/android/liblog.so" ] && return 0
-  if ! dpkg --print-foreign-architectures | grep -qx armel; then
+  shift
+  local stamp
+  stamp="$root/.unpacked-$(printf '%s ' "$@" | md5sum | cut -c1-12)"
+  [ -f "$stamp" ] && return 0
+  local arch
+  for arch in $(printf '%s\n' "$@" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+    [ "$arch" = "$(dpkg --print-architecture)" ] && continue
+    dpkg --print-foreign-architectures | grep -qx "$arch" && continue
     if [ "$(id -u)" -ne 0 ]; then
-      echo "The armel package lists are needed. Add them with:" >&2
-      echo "  sudo dpkg --add-architecture armel && sudo apt-get update" >&2
+      echo "The $arch package lists are needed. Add them with:" >&2
+      echo "  sudo dpkg --add-architecture $arch && sudo apt-get update" >&2
       exit 1
     fi
-    dpkg --add-architecture armel
+    dpkg --add-architecture "$arch"
     apt-get update -q >/dev/null
-  fi
+  done
   local download
   download=$(mktemp -d)
-  (cd "$download" && apt-get download -q android-liblog:armel android-liblog-dev:armel >/dev/null 2>&1) || {
+  if ! (cd "$download" && apt-get download -q "$@" >/dev/null 2>&1); then
     [ "$(id -u)" -eq 0 ] && apt-get update -q >/dev/null
-    (cd "$download" && apt-get download -q android-liblog:armel android-liblog-dev:armel >/dev/null)
-  } || { echo "could not download android-liblog:armel" >&2; exit 1; }
+    (cd "$download" && apt-get download -q "$@" >/dev/null) ||
+      { echo "could not download: $*" >&2; rm -rf "$download"; exit 1; }
+  fi
   mkdir -p "$root"
   local package
   for package in "$download"/*.deb; do
     dpkg-deb -x "$package" "$root"
   done
   rm -rf "$download"
+  touch "$stamp"
+}
+
+zelq_fetch_armel_liblog() {
+  zelq_unpack_packages "$1" android-liblog:armel android-liblog-dev:armel
 }

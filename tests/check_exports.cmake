@@ -1,5 +1,7 @@
 # Checks that LIBRARY defines exactly the library's 20 functions in its
-# dynamic symbol table and carries the SONAME libzelq_platform.so.
+# dynamic symbol table, carries the SONAME libzelq_platform.so, has no text
+# relocations, and loads nothing but the C library and the log library
+# (sanitizer builds add their runtimes, so SANITIZE skips that check).
 # Run as: cmake -DLIBRARY=... -DNM=... -DREADELF=... -P check_exports.cmake
 set(expected
   zelq_disable_runtime_log zelq_enable_runtime_log zelq_get_current_timestamp
@@ -31,5 +33,14 @@ if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libzelq_platform\\.so\\]")
 endif()
 if(dynamic MATCHES "TEXTREL")
   message(FATAL_ERROR "the library has text relocations")
+endif()
+if(NOT SANITIZE)
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]]+\\]" needed_lines "${dynamic}")
+  foreach(needed IN LISTS needed_lines)
+    string(REGEX REPLACE ".*\\[(.+)\\]" "\\1" needed "${needed}")
+    if(NOT needed MATCHES "^(libc\\.so(\\.[0-9]+)?|liblog\\.so(\\.[0-9]+)?)$")
+      message(FATAL_ERROR "the library loads ${needed}, which it does not need")
+    endif()
+  endforeach()
 endif()
 message(STATUS "${LIBRARY}: 20 exports, SONAME libzelq_platform.so")

@@ -1,0 +1,25 @@
+# Checks that Android.bp builds the same sources as CMakeLists.txt.
+# Run as: cmake -DANDROID_BP=... -DSOURCES="a;b" -P check_android_bp.cmake
+file(READ ${ANDROID_BP} blueprint)
+if(NOT blueprint MATCHES "srcs: \\[([^]]*)\\]")
+  message(FATAL_ERROR "no srcs list in ${ANDROID_BP}")
+endif()
+string(REGEX MATCHALL "\"[^\"]+\"" quoted "${CMAKE_MATCH_1}")
+set(listed "")
+foreach(name IN LISTS quoted)
+  string(REPLACE "\"" "" name "${name}")
+  list(APPEND listed "${name}")
+endforeach()
+list(SORT listed)
+set(expected ${SOURCES})
+list(SORT expected)
+if(NOT listed STREQUAL expected)
+  message(FATAL_ERROR "Android.bp and CMakeLists.txt build different sources\n"
+                      "  Android.bp: ${listed}\n  CMake:      ${expected}")
+endif()
+foreach(required "name: \"libzelq_platform\"" "shared_libs: \\[\"liblog\"\\]"
+        "export_include_dirs: \\[\"include\"\\]" "version_script: \"cmake/exports.map\"")
+  if(NOT blueprint MATCHES "${required}")
+    message(FATAL_ERROR "Android.bp lacks ${required}")
+  endif()
+endforeach()
