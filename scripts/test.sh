@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
-ALL_STAGES=(host asan tsan static valgrind arm-android-abi armhf)
+ALL_STAGES=(host asan tsan static valgrind arm-android-abi armhf system)
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=("${ALL_STAGES[@]}")
 
@@ -73,6 +73,22 @@ valgrind_stage() {
   [ "$failed" -eq 0 ]
 }
 
+# The Android-ABI suite inside a full-system emulated ARM machine with real
+# framebuffer devices (tests/system/run.sh).
+system_stage() {
+  zelq_require_packages g++-arm-linux-gnueabi qemu-system-arm cpio
+  zelq_fetch_armel_liblog build/third_party/liblog-armel
+  zelq_unpack_packages build/third_party/system/busybox busybox-static:armhf
+  local kernel
+  kernel=$(apt-cache depends linux-image-armmp:armhf 2>/dev/null |
+    sed -n 's/.*Depends: \(linux-image-[^ :]*\).*/\1/p' | head -n 1)
+  [ -n "$kernel" ] || { echo "no linux-image-armmp:armhf in the package lists"; return 1; }
+  zelq_unpack_packages build/third_party/system/kernel "$kernel:armhf"
+  [ -f build/arm-android-abi/CMakeCache.txt ] || cmake --preset arm-android-abi >/dev/null
+  cmake --build --preset arm-android-abi -j "$jobs" >/dev/null
+  tests/system/run.sh build/arm-android-abi /usr/arm-linux-gnueabi build/third_party/system
+}
+
 run_stage() {
   local stage=$1
   local log="build/logs/$stage.log"
@@ -84,6 +100,7 @@ run_stage() {
     tsan) workflow_stage tsan ;;
     static) static_checks ;;
     valgrind) valgrind_stage ;;
+    system) system_stage ;;
     arm-android-abi)
       zelq_require_packages g++-arm-linux-gnueabi qemu-user
       zelq_fetch_armel_liblog build/third_party/liblog-armel

@@ -163,19 +163,21 @@ TEST(LogMessage, LongMessagesReachStandardOutputWhole) {
   }
 }
 
+// Standard output fully buffered from the start, as it is for a file or a
+// pipe, whatever this executable's output is connected to: setvbuf is only
+// reliable before the first write.
+const int stdout_buffering = setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+
 TEST(LogMessage, StandardOutputIsLeftInItsBuffer) {
-  // Fully buffered, as standard output to a file or a pipe is by default.
+  ASSERT_EQ(stdout_buffering, 0);
   std::string before_flush;
   std::string after_flush;
-  int buffering = -1;
   {
     LogCapture capture(/*flush_stdout_at_records=*/false);
-    buffering = setvbuf(stdout, nullptr, _IOFBF, 0);
     zelq_platform_log(1, nullptr, 0, 0, "held %d", 1);
     before_flush = capture.stdout_capture().written();
     after_flush = capture.stdout_capture().flushed();
   }
-  ASSERT_EQ(buffering, 0);
   EXPECT_EQ(before_flush, "");
   EXPECT_EQ(after_flush, "held 1\n");
 }

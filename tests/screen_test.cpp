@@ -108,6 +108,9 @@ TEST_F(ScreenDims, FailuresLeaveTheOutputsUntouchedAndTheDeviceClosed) {
 
 TEST_F(ScreenDims, WithoutAnyDeviceFileTheOutputsKeepTheCallersValues) {
   // No fakes: the real /dev/graphics paths, absent on a build machine.
+  if (access("/dev/graphics", F_OK) == 0) {
+    GTEST_SKIP() << "this machine has /dev/graphics; the fakes cover a missing device";
+  }
   int width = 5;
   int height = 6;
   for (const int display : {0, 1}) {

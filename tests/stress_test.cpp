@@ -235,11 +235,12 @@ TEST(Stress, FailingDisplayQueriesLeaveNoDescriptorOpen) {
   for (long query = 0; query < queries; ++query) {
     zelq_queryScreenDims(&width, &height, static_cast<int>(query % 2));
   }
-  zelq_test::remove_fake_framebuffers();
   // No device at all: the open itself fails.
+  zelq_test::install_fake_framebuffers({false, true, true, 1, 1}, {false, true, true, 1, 1});
   for (long query = 0; query < queries; ++query) {
     zelq_queryScreenDims(&width, &height, static_cast<int>(query % 3));
   }
+  zelq_test::remove_fake_framebuffers();
   EXPECT_EQ(width, 11);
   EXPECT_EQ(height, 22);
   EXPECT_EQ(zelq_test::open_fake_descriptors(), 0);

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Runs the ARM test executables of a build inside a full-system emulated
+# 32-bit ARM machine (qemu-system-arm, virt board, Cortex-A15) on Debian's
+# armmp kernel, with two virtio-gpu framebuffers at /dev/graphics/fb0 and
+# fb1. Exits with the tests' status; a hang, a panic or a missing piece
+# fails the run with what the console said last.
+#   tests/system/run.sh BUILD_DIR SYSROOT WORK_DIR
+# BUILD_DIR is an ARM build (its tests/*_test are run, system_display_test
+# among them), SYSROOT the folder of its loader and C library, WORK_DIR where the
+# kernel packages are unpacked and the boot image is made.
+set -euo pipefail
+
+build=$(realpath "$1")
+sysroot=$(realpath "$2")
+work=$(realpath -m "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+
+# The machine: the device named last on the command line becomes fb0.
+fb0_size=800x600
+fb1_size=1024x768
+machine_bound=${ZELQ_SYSTEM_TIMEOUT:-1200}
+test_bound=${ZELQ_SYSTEM_TEST_TIMEOUT:-600}
+modules=(
+  drivers/virtio/virtio_mmio.ko
+  drivers/virtio/virtio_dma_buf.ko
+  drivers/gpu/drm/drm.ko
+  drivers/gpu/drm/drm_kms_helper.ko
+  drivers/gpu/drm/drm_shmem_helper.ko
+  drivers/gpu/drm/virtio/virtio-gpu.ko
+)
+
+fail() {
+  echo "system test: $*" >&2
+  exit 1
+}
+
+mkdir -p "$work"
+kernel_root=$work/kernel
+vmlinuz=$(ls "$kernel_root"/boot/vmlinuz-* 2>/dev/null | head -n 1) ||
+  fail "no kernel under $kernel_root/boot (the set-up unpacks linux-image-*-armmp there)"
+[ -n "$vmlinuz" ] || fail "no kernel under $kernel_root/boot"
+version=${vmlinuz##*/vmlinuz-}
+busybox=$work/busybox/bin/busybox
+[ -x "$busybox" ] || fail "no static busybox at $busybox"
+
+# ---- the initramfs ---------------------------------------------------------
+image=$work/initramfs
+rm -rf "$image"
+mkdir -p "$image"/{bin,proc,sys,dev,tmp,lib,zelq/tests,zelq/modules}
+cp "$busybox" "$image/bin/busybox"
+cp "$here/init.sh" "$image/init"
+chmod +x "$image/init"
+: >"$image/zelq/modules.order"
+for module in "${modules[@]}"; do
+  source_module=$kernel_root/lib/modules/$version/kernel/$module
+  [ -f "$source_module" ] || fail "kernel $version has no module $module"
+  cp "$source_module" "$image/zelq/modules/"
+  basename "$module" >>"$image/zelq/modules.order"
+done
+cat >"$image/zelq/settings.sh" <<SETTINGS
+export ZELQ_FB0_SIZE=$fb0_size
+export ZELQ_FB1_SIZE=$fb1_size
+export ZELQ_TEST_TIMEOUT=$test_bound
+SETTINGS
+
+strip_tool=$(ls "$build"/CMakeCache.txt >/dev/null && sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
+[ -n "$strip_tool" ] || strip_tool=strip
+
+# Copies an ARM ELF file to the same absolute path inside the image, so that
+# the RUNPATHs the build gave it hold there too, stripped to keep the
+# image small.
+copy_at_same_path() {
+  local file=$1
+  mkdir -p "$image$(dirname "$file")"
+  cp -L "$file" "$image$file"
+  "$strip_tool" --strip-debug "$image$file" 2>/dev/null || true
+}
+
+tests=()
+for test in "$build"/tests/*_test; do
+  [ -x "$test" ] && tests+=("$test")
+done
+[ ${#tests[@]} -gt 1 ] || fail "no test executables in $build/tests"
+for test in "${tests[@]}"; do
+  cp "$test" "$image/zelq/tests/"
+  "$strip_tool" --strip-debug "$image/zelq/tests/$(basename "$test")"
+done
+
+# Every shared library the executables need, found the way the loader will
+# find it: their RUNPATHs first, then the sysroot's /lib.
+declare -A copied=()
+resolve() {
+  local elf=$1 runpath needed dir found
+  runpath=$(readelf -d "$elf" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' | tr ':' ' ')
+  for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    found=""
+    for dir in $runpath "$sysroot/lib"; do
+      if [ -e "$dir/$needed" ]; then
+        found=$dir/$needed
+        break
+      fi
+    done
+    [ -n "$found" ] || fail "$(basename "$elf") needs $needed, found on none of: $runpath $sysroot/lib"
+    [ -n "${copied[$found]:-}" ] && continue
+    copied[$found]=1
+    if [ "$(dirname "$found")" = "$sysroot/lib" ]; then
+      cp -L "$found" "$image/lib/$needed"
+    else
+      copy_at_same_path "$found"
+    fi
+    resolve "$found"
+  done
+}
+for test in "${tests[@]}"; do
+  resolve "$test"
+done
+interpreter=$(readelf -l "${tests[0]}" | sed -n 's/.*Requesting program interpreter: \(.*\)\]/\1/p')
+cp -L "$sysroot$interpreter" "$image$interpreter"
+
+initrd=$work/initrd.gz
+(cd "$image" && find . | cpio -o -H newc --quiet) | gzip -1 >"$initrd"
+echo "system test: kernel $version, $(du -h "$initrd" | cut -f1) initramfs, ${#tests[@]} test executables"
+
+# ---- the machine -------------------------------------------------------------
+console=$work/console.log
+started=$(date +%s)
+status=0
+timeout --foreground -k 10 "$machine_bound" qemu-system-arm -M virt -cpu cortex-a15 -smp 2 -m 1024 \
+  -nographic -no-reboot -kernel "$vmlinuz" -initrd "$initrd" \
+  -append "console=ttyAMA0 rdinit=/init quiet panic=-1" \
+  -global virtio-mmio.force-legacy=false \
+  -device "virtio-gpu-device,xres=${fb1_size%x*},yres=${fb1_size#*x}" \
+  -device "virtio-gpu-device,xres=${fb0_size%x*},yres=${fb0_size#*x}" \
+  </dev/null 2>&1 | tr -d '\r' | tee "$console" || status=$?
+elapsed=$(($(date +%s) - started))
+
+last_words() {
+  echo "---- the console's last lines:" >&2
+  tail -n 25 "$console" >&2
+}
+if grep -q "Kernel panic" "$console"; then
+  last_words
+  fail "the kernel panicked after ${elapsed}s"
+fi
+result=$(sed -n 's/.*zelq-system: STATUS \([0-9]*\).*/\1/p' "$console" | tail -n 1)
+if [ -z "$result" ]; then
+  last_words
+  [ "$status" -eq 124 ] && fail "the machine did not finish within ${machine_bound}s"
+  fail "the machine stopped (qemu status $status) before the tests finished"
+fi
+grep -E "zelq-system: (MISSING|MODULE FAILED|NO FRAMEBUFFERS)" "$console" >&2 && last_words
+passed=$(grep -cE "zelq-system: END .* 0$" "$console" || true)
+failed=$(grep -cE "zelq-system: END .* [1-9][0-9]*$" "$console" || true)
+echo "system test: ${elapsed}s in the machine"
+echo "system test: $passed passed, $failed failed"
+[ "$result" -eq 0 ] || fail "status $result"
