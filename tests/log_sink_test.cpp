@@ -3,12 +3,11 @@
 // standard error with the tag, the ERROR priority and the text.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <regex>
 #include <string>
 
+#include "support/output_capture.h"
 #include "zelq_platform.h"
 
 #ifndef ZELQ_RECORD_PREFIX
@@ -18,26 +17,9 @@
 namespace {
 
 std::string run_with_stderr_captured(void (*call)()) {
-  std::fflush(stderr);
-  char name[] = "/tmp/zelq_stderr_XXXXXX";
-  const int capture = mkstemp(name);
-  unlink(name);
-  const int saved = dup(STDERR_FILENO);
-  dup2(capture, STDERR_FILENO);
+  zelq_test::OutputCapture capture(stderr);
   call();
-  std::fflush(stderr);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string bytes;
-  char chunk[4096];
-  ssize_t got = 0;
-  off_t offset = 0;
-  while ((got = pread(capture, chunk, sizeof chunk, offset)) > 0) {
-    bytes.append(chunk, static_cast<size_t>(got));
-    offset += got;
-  }
-  close(capture);
-  return bytes;
+  return capture.flushed();
 }
 
 TEST(LogSink, WritesEachRecordWithTagPriorityAndText) {

@@ -20,8 +20,8 @@
 
 #include "support/fake_framebuffer.h"
 #include "support/log_capture.h"
+#include "support/output_capture.h"
 #include "support/process_counts.h"
-#include "support/stdout_capture.h"
 #include "support/watchdog.h"
 #include "zelq_platform.h"
 
@@ -176,7 +176,7 @@ TEST(Stress, LoggingWhileTheSwitchFlipsWritesWholeCallsOnly) {
   const char kMessage[] = "stress message 12345";
   zelq_test::UncapturedRecords &records = zelq_test::uncaptured_records();
   records.expected_message = kMessage;
-  zelq_test::StdoutCapture output;
+  zelq_test::OutputCapture output;
   std::vector<std::thread> threads;
   for (int logger = 0; logger < kLoggers; ++logger) {
     threads.emplace_back([&, logger] {

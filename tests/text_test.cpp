@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/stdout_capture.h"
+#include "support/output_capture.h"
 #include "zelq_platform.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST(Snprintf, FormatsTheMixOfBenchmarkConversions) {
 }
 
 TEST(Printf, WritesEveryConversionInOrderAndReturnsTheCount) {
-  zelq_test::StdoutCapture capture;
+  zelq_test::OutputCapture capture;
   const int written =
       zelq_printf("%d:%s:%c:%05.1f:%x:%u|", 7, "seven", 'z', 3.25, 255u, 4000000000u);
   EXPECT_EQ(capture.flushed(), "7:seven:z:003.2:ff:4000000000|");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "stdout_capture.h"
+#include "output_capture.h"
 
 namespace zelq_test {
 
@@ -47,14 +47,14 @@ class LogCapture {
   // Everything so far, standard output flushed at the end.
   std::vector<SinkWrite> writes();
   std::vector<SinkWrite> records();
-  StdoutCapture &stdout_capture() { return stdout_; }
+  OutputCapture &stdout_capture() { return stdout_; }
 
   void record(int priority, const char *tag, std::string text);
 
  private:
   void take_new_stdout();
 
-  StdoutCapture stdout_;
+  OutputCapture stdout_;
   bool flush_stdout_at_records_;
   size_t stdout_seen_ = 0;
   std::vector<SinkWrite> writes_;

@@ -1,33 +1,31 @@
-#include "stdout_capture.h"
+#include "output_capture.h"
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace zelq_test {
 
-StdoutCapture::StdoutCapture() {
-  std::fflush(stdout);
-  char name[] = "/tmp/zelq_stdout_XXXXXX";
+OutputCapture::OutputCapture(std::FILE *stream) : stream_(stream), descriptor_(fileno(stream)) {
+  std::fflush(stream_);
+  char name[] = "/tmp/zelq_output_XXXXXX";
   capture_ = mkstemp(name);
   if (capture_ < 0) {
     std::abort();
   }
   unlink(name);
-  saved_stdout_ = dup(STDOUT_FILENO);
-  dup2(capture_, STDOUT_FILENO);
+  saved_ = dup(descriptor_);
+  dup2(capture_, descriptor_);
 }
 
-StdoutCapture::~StdoutCapture() {
-  std::fflush(stdout);
-  dup2(saved_stdout_, STDOUT_FILENO);
-  close(saved_stdout_);
+OutputCapture::~OutputCapture() {
+  std::fflush(stream_);
+  dup2(saved_, descriptor_);
+  close(saved_);
   close(capture_);
 }
 
-std::string StdoutCapture::written() const {
+std::string OutputCapture::written() const {
   std::string bytes;
   char chunk[4096];
   off_t offset = 0;
@@ -39,8 +37,8 @@ std::string StdoutCapture::written() const {
   return bytes;
 }
 
-std::string StdoutCapture::flushed() {
-  std::fflush(stdout);
+std::string OutputCapture::flushed() {
+  std::fflush(stream_);
   return written();
 }
 

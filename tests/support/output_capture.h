@@ -1,0 +1,30 @@
+// Redirects standard output (or standard error) into a temporary file for
+// the lifetime of the object, so tests can read back the exact bytes.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zelq_test {
+
+class OutputCapture {
+ public:
+  // `stream` is stdout or stderr.
+  explicit OutputCapture(std::FILE *stream = stdout);
+  ~OutputCapture();
+  OutputCapture(const OutputCapture &) = delete;
+  OutputCapture &operator=(const OutputCapture &) = delete;
+
+  // Bytes that have reached the file descriptor so far, without flushing.
+  std::string written() const;
+  // Flushes the stream's buffer first.
+  std::string flushed();
+
+ private:
+  std::FILE *stream_;
+  int descriptor_;
+  int saved_;
+  int capture_;
+};
+
+}  // namespace zelq_test
