@@ -49,8 +49,10 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * With the switch off and `always` zero nothing is written at all. Severity 2
  * first writes a severe-error header naming `file` and `line` (a null `file`
  * prints as "(null)"); for any other severity `file` and `line` are never
- * read, so they may be anything. The writes of concurrent calls may
- * interleave. Failures of either sink are ignored. */
+ * read, so they may be anything. Messages of any length reach standard
+ * output whole; the log library may cut a long record to its own limit.
+ * The writes of concurrent calls may interleave. Failures of either sink
+ * are ignored. */
 ZELQ_API void zelq_platform_log(int always, const char *file, int line, int severity,
                                 const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
 

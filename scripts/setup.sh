@@ -33,9 +33,10 @@ zelq_require_packages() {
     dpkg --add-architecture armhf
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q >/dev/null
+  apt-get update -q >/dev/null || { echo "apt-get update failed" >&2; exit 1; }
   # shellcheck disable=SC2086
-  apt-get install -y -q --no-install-recommends $missing >/dev/null
+  apt-get install -y -q --no-install-recommends $missing >/dev/null ||
+    { echo "apt-get install failed for: $missing" >&2; exit 1; }
 }
 
 ZELQ_BASE_PACKAGES="cmake make g++ gcc pkgconf android-liblog-dev"

@@ -52,13 +52,14 @@ static_checks() {
   [ "$failed" -eq 0 ]
 }
 
-# Every unit-test executable (not the stress tests) under memcheck.
+# Every unit-test executable under memcheck: not the stress tests, and not
+# the display test that needs the emulated machine's framebuffers.
 valgrind_stage() {
   zelq_require_packages valgrind
   ensure_host_build
   local passed=0 failed=0 test
   for test in build/ci/tests/*_test; do
-    [ "$(basename "$test")" = stress_test ] && continue
+    case "$(basename "$test")" in stress_test | system_display_test) continue ;; esac
     if valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
         --track-fds=no "$test" --gtest_brief=1 >"build/logs/valgrind-$(basename "$test").log" 2>&1; then
       passed=$((passed + 1))
@@ -93,7 +94,7 @@ run_stage() {
   local stage=$1
   local log="build/logs/$stage.log"
   echo "==== $stage"
-  local status=0
+  local status=0 started=$SECONDS
   case "$stage" in
     host) workflow_stage ci ;;
     asan) workflow_stage asan ;;
@@ -130,7 +131,7 @@ run_stage() {
     failed_stages+=("$stage")
     [ -z "$summary" ] && total_failed=$((total_failed + 1))
   fi
-  echo "==== $stage: $([ "$status" -eq 0 ] && echo ok || echo FAILED)"
+  echo "==== $stage: $([ "$status" -eq 0 ] && echo ok || echo FAILED) ($((SECONDS - started)) s)"
 }
 
 for stage in "${stages[@]}"; do
