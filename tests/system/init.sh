@@ -7,7 +7,9 @@ export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
-mount -t tmpfs tmp /tmp
+# /tmp stays on the initramfs: the build's libraries sit at their build
+# paths, which may lie below /tmp.
+chmod 1777 /tmp
 
 finish() {
   echo "zelq-system: STATUS $1"
