@@ -102,12 +102,16 @@ void memset_bytes(benchmark::State &state) {
 }
 template <bool kZelq>
 void strcmp_bytes(benchmark::State &state) {
+  // Two equal texts, so the whole of both is read, laid out as the copy's
+  // source and destination are.
   const auto size = static_cast<size_t>(state.range(0));
-  const std::string left(size - 1, 'q');
-  const std::string right(size - 1, 'q');  // equal: the whole text is read
+  std::vector<char> storage(2 * size + 256, 'q');
+  const char *left = storage.data();
+  const char *right = storage.data() + size + 128;
+  storage[size - 1] = '\0';
+  storage[2 * size + 127] = '\0';
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kZelq ? zelq_strcmp(left.c_str(), right.c_str())
-                                   : std::strcmp(left.c_str(), right.c_str()));
+    benchmark::DoNotOptimize(kZelq ? zelq_strcmp(left, right) : std::strcmp(left, right));
   }
 }
 #define ZELQ_SIZES Arg(16)->Arg(4096)->Arg(1 << 20)
