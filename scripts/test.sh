@@ -15,12 +15,13 @@ stages=("$@")
 zelq_require_packages $ZELQ_BASE_PACKAGES googletest
 
 jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs  # the workflow presets' build steps
 mkdir -p build/logs
 total_passed=0
 total_failed=0
 failed_stages=()
 
-# Runs one ctest workflow preset and adds its counts to the totals.
+# Configures afresh, builds and runs ctest for one workflow preset.
 workflow_stage() {
   local preset=$1
   cmake --workflow --preset "$preset" --fresh
