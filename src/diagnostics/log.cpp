@@ -31,7 +31,8 @@ void write_severe_header(const char *file, int line) {
                       line);
 }
 
-// The four message writes. Each sink walks the arguments from the start: a
+// Everything after the switch: the header for severity 2, then the message
+// and the newline on each sink. Each sink walks the arguments from the start: a
 // va_list that has been read is indeterminate, and on ARM and x86-64 it is
 // consumed in place.
 __attribute__((noinline)) void write_message(const char *file, int line, int severity,
