@@ -175,7 +175,7 @@ BENCHMARK(zelq_release_1000)->Name("zelq/release1000");
 BENCHMARK(raw_post_1000)->Name("raw/release1000");
 
 // A partner thread answers every ping with a pong; one iteration is one
-// round trip. A ping of -1 (a release of the stop flag) ends the partner.
+// round trip. A last ping after the stop flag is set ends the partner.
 void zelq_ping_pong(benchmark::State &state) {
   zelq_sem *ping = zelq_sem_create(0);
   zelq_sem *pong = zelq_sem_create(0);

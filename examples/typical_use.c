@@ -36,17 +36,24 @@ int main(void) {
   }
   pthread_t thread = zelq_thread_create(worker, done);
   int start = zelq_get_current_timestamp();
+  if (thread == 0) {
+    /* Handle 0: the system refused the thread (at its thread limit, say).
+     * Waiting for a worker that never runs would block for ever. */
+    zelq_printf("no worker thread (the system refused one): working on this thread\n");
+    worker(done);
+  }
   if (zelq_sem_acquire(done) != 0) {
     return 1;
   }
   int end = zelq_get_current_timestamp();
   zelq_printf("waited %.3f ms for the worker\n",
               (double)zelq_get_millisecond_difference(start, end));
-  int joined = zelq_thread_destroy(thread);
+  int joined = thread == 0 ? 0 : zelq_thread_destroy(thread);
   zelq_sem_delete(done);
 
   char line[64];
-  int length = zelq_snprintf(line, sizeof line, "joined with status %d", joined);
+  int length = thread == 0 ? zelq_snprintf(line, sizeof line, "no thread to join")
+                           : zelq_snprintf(line, sizeof line, "joined with status %d", joined);
   zelq_printf("%s (%d characters)\n", line, length);
   print_display(0);
   print_display(1);

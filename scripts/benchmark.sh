@@ -9,6 +9,7 @@
 # ARGS go to Google Benchmark (e.g. --benchmark_filter=memcpy).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 
 target=host
@@ -18,8 +19,7 @@ if [ "${1:-}" = "--target" ]; then
 fi
 
 run_host() {
-  # shellcheck disable=SC2086
-  zelq_require_packages $ZELQ_BASE_PACKAGES libbenchmark-dev
+  zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" libbenchmark-dev
   cmake --preset bench >/dev/null
   cmake --build --preset bench -j "$(nproc)"
   # One core, so both rows of a pair meet the same cache and frequency.

@@ -1,7 +1,15 @@
+# shellcheck shell=bash
 # Sourced by the project's scripts: installs the Debian packages a step
-# needs when they are missing. As root it runs apt-get itself; any other
-# user gets the one command to run and the script stops.
+# needs when they are missing, always without recommended packages (what a
+# stage needs must be named here, not pulled in by luck). As root it runs
+# apt-get itself; any other user gets the one command to run and the
+# script stops.
 
+# Used by the scripts that source this file.
+# shellcheck disable=SC2034
+ZELQ_BASE_PACKAGES=(cmake make g++ gcc pkgconf android-liblog-dev)
+
+# Prints the packages among "$@" that are not installed.
 zelq_missing_packages() {
   local package
   for package in "$@"; do
@@ -11,35 +19,45 @@ zelq_missing_packages() {
   done
 }
 
-# zelq_require_packages PACKAGE... (names may carry :armhf)
-zelq_require_packages() {
-  local missing
-  missing=$(zelq_missing_packages "$@" | tr '\n' ' ')
-  missing=${missing% }
-  [ -z "$missing" ] && return 0
-  local needs_armhf=""
-  case " $missing " in *:armhf*) needs_armhf=yes ;; esac
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing Debian packages. Install them with:" >&2
-    if [ -n "$needs_armhf" ] && ! dpkg --print-foreign-architectures | grep -qx armhf; then
-      echo "  sudo dpkg --add-architecture armhf && sudo apt-get update && sudo apt-get install -y $missing" >&2
-    else
-      echo "  sudo apt-get update && sudo apt-get install -y $missing" >&2
-    fi
-    exit 1
-  fi
-  echo "Installing missing packages: $missing"
-  if [ -n "$needs_armhf" ] && ! dpkg --print-foreign-architectures | grep -qx armhf; then
-    dpkg --add-architecture armhf
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q >/dev/null || { echo "apt-get update failed" >&2; exit 1; }
-  # shellcheck disable=SC2086
-  apt-get install -y -q --no-install-recommends $missing >/dev/null ||
-    { echo "apt-get install failed for: $missing" >&2; exit 1; }
+# Prints the foreign architectures (from names such as pkg:armhf) that
+# dpkg does not know yet.
+zelq_missing_architectures() {
+  local native package arch
+  native=$(dpkg --print-architecture)
+  for package in "$@"; do
+    [[ $package == *:* ]] || continue
+    arch=${package##*:}
+    [[ $arch == "$native" ]] && continue
+    dpkg --print-foreign-architectures | grep -qx "$arch" || printf '%s\n' "$arch"
+  done | sort -u
 }
 
-ZELQ_BASE_PACKAGES="cmake make g++ gcc pkgconf android-liblog-dev"
+# zelq_require_packages PACKAGE... (names may carry :armhf)
+zelq_require_packages() {
+  local missing=() architectures=()
+  mapfile -t missing < <(zelq_missing_packages "$@")
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  mapfile -t architectures < <(zelq_missing_architectures "${missing[@]}")
+  if [[ $(id -u) -ne 0 ]]; then
+    local add=""
+    local arch
+    for arch in "${architectures[@]}"; do
+      add+="sudo dpkg --add-architecture $arch && "
+    done
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  ${add}sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local arch
+  for arch in "${architectures[@]}"; do
+    dpkg --add-architecture "$arch"
+  done
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null || { echo "apt-get update failed" >&2; exit 1; }
+  apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null ||
+    { echo "apt-get install failed for: ${missing[*]}" >&2; exit 1; }
+}
 
 # zelq_unpack_packages ROOT PACKAGE:ARCH... downloads Debian packages and
 # unpacks them under ROOT without installing them: for packages of an
@@ -51,23 +69,26 @@ zelq_unpack_packages() {
   shift
   local stamp
   stamp="$root/.unpacked-$(printf '%s ' "$@" | md5sum | cut -c1-12)"
-  [ -f "$stamp" ] && return 0
-  local arch
-  for arch in $(printf '%s\n' "$@" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
-    [ "$arch" = "$(dpkg --print-architecture)" ] && continue
-    dpkg --print-foreign-architectures | grep -qx "$arch" && continue
-    if [ "$(id -u)" -ne 0 ]; then
-      echo "The $arch package lists are needed. Add them with:" >&2
-      echo "  sudo dpkg --add-architecture $arch && sudo apt-get update" >&2
+  [[ -f $stamp ]] && return 0
+  local architectures=()
+  mapfile -t architectures < <(zelq_missing_architectures "$@")
+  if [[ ${#architectures[@]} -gt 0 ]]; then
+    if [[ $(id -u) -ne 0 ]]; then
+      echo "The package lists of ${architectures[*]} are needed. Add them with:" >&2
+      printf '  sudo dpkg --add-architecture %s\n' "${architectures[@]}" >&2
+      echo "  sudo apt-get update" >&2
       exit 1
     fi
-    dpkg --add-architecture "$arch"
-    apt-get update -q >/dev/null
-  done
+    local arch
+    for arch in "${architectures[@]}"; do
+      dpkg --add-architecture "$arch"
+    done
+    apt-get update -q >/dev/null || { echo "apt-get update failed" >&2; exit 1; }
+  fi
   local download
   download=$(mktemp -d)
   if ! (cd "$download" && apt-get download -q "$@" >/dev/null 2>&1); then
-    [ "$(id -u)" -eq 0 ] && apt-get update -q >/dev/null
+    [[ $(id -u) -eq 0 ]] && apt-get update -q >/dev/null
     (cd "$download" && apt-get download -q "$@" >/dev/null) ||
       { echo "could not download: $*" >&2; rm -rf "$download"; exit 1; }
   fi

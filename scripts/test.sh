@@ -1,78 +1,132 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the host suite, the sanitizer suites, the
 # static checks and the 32-bit ARM suites. Installs what is missing first.
-#   scripts/test.sh            all stages
-#   scripts/test.sh host tsan  only the named stages
-set -uo pipefail
+# Each stage builds what it runs and fails on its first failing command.
+set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 
 ALL_STAGES=(host asan tsan static valgrind arm-android-abi armhf system)
-stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=("${ALL_STAGES[@]}")
 
-# shellcheck disable=SC2086
-zelq_require_packages $ZELQ_BASE_PACKAGES googletest
+usage() {
+  cat <<USAGE
+usage: scripts/test.sh [STAGE...]
+
+Runs the named stages in turn (all of them when none is named) and fails
+if any fails. Stages:
+  host             the suite on x86_64 (warnings are errors), both log sinks
+  asan             the suite under AddressSanitizer and UndefinedBehaviorSanitizer
+  tsan             the suite under ThreadSanitizer
+  static           clang-tidy, clang-format and shellcheck
+  valgrind         every unit-test executable under memcheck
+  arm-android-abi  the suite as Android armeabi-v7a code, under qemu-arm
+  armhf            the suite for hard-float 32-bit ARM Linux, under qemu-arm
+  system           the Android-ABI suite inside an emulated ARM machine
+USAGE
+}
+
+stages=()
+for argument in "$@"; do
+  case "$argument" in
+    -h | --help) usage; exit 0 ;;
+  esac
+  if [[ " ${ALL_STAGES[*]} " != *" $argument "* ]]; then
+    echo "unknown stage: $argument" >&2
+    usage >&2
+    exit 2
+  fi
+  stages+=("$argument")
+done
+[[ ${#stages[@]} -eq 0 ]] && stages=("${ALL_STAGES[@]}")
+
+zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest
 
 jobs=$(nproc)
-export CMAKE_BUILD_PARALLEL_LEVEL=$jobs  # the workflow presets' build steps
 mkdir -p build/logs
-total_passed=0
-total_failed=0
-failed_stages=()
 
-# Configures afresh, builds and runs ctest for one workflow preset.
-workflow_stage() {
+# Configures and builds one preset into build/PRESET. The build's output
+# goes to a log; when it fails, its last lines are shown and the stage
+# fails with it.
+build_preset() {
   local preset=$1
-  cmake --workflow --preset "$preset" --fresh
+  local log=build/logs/$preset-build.log
+  cmake --preset "$preset" "${@:2}"
+  if ! cmake --build --preset "$preset" -j "$jobs" >"$log" 2>&1; then
+    echo "---- the build of $preset failed; its last lines ($log):"
+    tail -n 60 "$log"
+    return 1
+  fi
+  echo "built $preset"
 }
 
-# Makes sure the host CI build exists (the host stage builds it).
-ensure_host_build() {
-  [ -f build/ci/CMakeCache.txt ] || cmake --preset ci >/dev/null
-  cmake --build --preset ci -j "$jobs" >/dev/null
+# A configure from scratch, a build, and the whole ctest suite.
+suite_stage() {
+  local preset=$1
+  build_preset "$preset" --fresh
+  ctest --preset "$preset" -j "$jobs"
 }
 
-# clang-tidy on the library's sources, clang-format on every C/C++ file.
-static_checks() {
-  zelq_require_packages clang-tidy clang-format
-  ensure_host_build
-  local passed=0 failed=0
+# clang-tidy on the library's sources, clang-format on every C/C++ file,
+# and every script through Debian's shellcheck.
+static_stage() {
+  zelq_require_packages clang-tidy clang-format shellcheck
+  build_preset ci
+  local passed=0 failed=0 sources=() scripts=()
   if clang-tidy -p build/ci --quiet src/*/*.cpp; then
     passed=$((passed + 1)); echo "clang-tidy: clean"
   else
     failed=$((failed + 1)); echo "clang-tidy: FAILED"
   fi
-  # shellcheck disable=SC2046
-  if clang-format --dry-run -Werror $(git ls-files '*.c' '*.cpp' '*.h'); then
+  mapfile -t sources < <(git ls-files '*.c' '*.cpp' '*.h')
+  if clang-format --dry-run -Werror "${sources[@]}"; then
     passed=$((passed + 1)); echo "clang-format: clean"
   else
     failed=$((failed + 1)); echo "clang-format: FAILED"
   fi
+  mapfile -t scripts < <(git ls-files '*.sh' .ci/run)
+  if shellcheck -x "${scripts[@]}"; then
+    passed=$((passed + 1)); echo "shellcheck: clean"
+  else
+    failed=$((failed + 1)); echo "shellcheck: FAILED"
+  fi
   echo "static checks: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
+  [[ $failed -eq 0 ]]
 }
 
 # Every unit-test executable under memcheck: not the stress tests, and not
 # the display test that needs the emulated machine's framebuffers.
 valgrind_stage() {
   zelq_require_packages valgrind
-  ensure_host_build
-  local passed=0 failed=0 test
+  build_preset ci
+  local passed=0 failed=0 test name log
   for test in build/ci/tests/*_test; do
-    case "$(basename "$test")" in stress_test | system_display_test) continue ;; esac
+    name=$(basename "$test")
+    case "$name" in stress_* | system_display_test) continue ;; esac
+    log=build/logs/valgrind-$name.log
     if valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
-        --track-fds=no "$test" --gtest_brief=1 >"build/logs/valgrind-$(basename "$test").log" 2>&1; then
+        --track-fds=no "$test" --gtest_brief=1 >"$log" 2>&1; then
       passed=$((passed + 1))
-      echo "valgrind $(basename "$test"): clean"
+      echo "valgrind $name: clean"
     else
       failed=$((failed + 1))
-      echo "valgrind $(basename "$test"): FAILED"
-      cat "build/logs/valgrind-$(basename "$test").log"
+      echo "valgrind $name: FAILED"
+      cat "$log"
     fi
   done
   echo "valgrind: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
+  [[ $failed -eq 0 ]]
+}
+
+arm_android_abi_stage() {
+  zelq_require_packages g++-arm-linux-gnueabi qemu-user
+  zelq_fetch_armel_liblog build/third_party/liblog-armel
+  suite_stage arm-android-abi
+}
+
+armhf_stage() {
+  zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf
+  suite_stage armhf
 }
 
 # The Android-ABI suite inside a full-system emulated ARM machine with real
@@ -84,64 +138,64 @@ system_stage() {
   local kernel
   kernel=$(apt-cache depends linux-image-armmp:armhf 2>/dev/null |
     sed -n 's/.*Depends: \(linux-image-[^ :]*\).*/\1/p' | head -n 1)
-  [ -n "$kernel" ] || { echo "no linux-image-armmp:armhf in the package lists"; return 1; }
+  [[ -n $kernel ]] || { echo "no linux-image-armmp:armhf in the package lists"; return 1; }
   zelq_unpack_packages build/third_party/system/kernel "$kernel:armhf"
-  [ -f build/arm-android-abi/CMakeCache.txt ] || cmake --preset arm-android-abi >/dev/null
-  cmake --build --preset arm-android-abi -j "$jobs" >/dev/null
+  build_preset arm-android-abi
   tests/system/run.sh build/arm-android-abi /usr/arm-linux-gnueabi build/third_party/system
 }
 
-run_stage() {
-  local stage=$1
-  local log="build/logs/$stage.log"
-  echo "==== $stage"
-  local status=0 started=$SECONDS
-  case "$stage" in
-    host) workflow_stage ci ;;
-    asan) workflow_stage asan ;;
-    tsan) workflow_stage tsan ;;
-    static) static_checks ;;
-    valgrind) valgrind_stage ;;
-    system) system_stage ;;
-    arm-android-abi)
-      zelq_require_packages g++-arm-linux-gnueabi qemu-user
-      zelq_fetch_armel_liblog build/third_party/liblog-armel
-      workflow_stage arm-android-abi ;;
-    armhf)
-      zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf
-      workflow_stage armhf ;;
-    *) echo "unknown stage: $stage"; return 2 ;;
-  esac > >(tee "$log") 2>&1 || status=$?
-  sleep 0.2  # let tee finish writing the log
-  local summary own passed failed
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  own=$(grep -E '^[a-z ]+: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
-  if [ -n "$own" ]; then
-    summary=$own
+total_passed=0
+total_failed=0
+failed_stages=()
+
+# Adds the counts that a stage's log ends with (ctest's summary, or the
+# stage's own "...: N passed, M failed") to the totals.
+count_results() {
+  local log=$1 status=$2 own summary passed=0 failed=0
+  own=$(grep -E '^[a-z ]+: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" |
+    tail -n 1 || true)
+  if [[ -n $own ]]; then
     passed=$(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$own")
     failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$own")
-    total_passed=$((total_passed + passed))
-    total_failed=$((total_failed + failed))
-  elif [ -n "$summary" ]; then
+  elif [[ -n $summary ]]; then
     failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
-    passed=$(( $(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary") - failed ))
-    total_passed=$((total_passed + passed))
-    total_failed=$((total_failed + failed))
+    passed=$(($(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary") - failed))
   fi
-  if [ "$status" -ne 0 ]; then
-    failed_stages+=("$stage")
-    [ -z "$summary" ] && total_failed=$((total_failed + 1))
-  fi
-  echo "==== $stage: $([ "$status" -eq 0 ] && echo ok || echo FAILED) ($((SECONDS - started)) s)"
+  # A stage that failed before its tests could report counts as one failure.
+  [[ $status -ne 0 && $failed -eq 0 ]] && failed=1
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
 }
+
+run_stage() {
+  local stage=$1 log=build/logs/$1.log started=$SECONDS status
+  echo "==== $stage"
+  # The stage runs in a subshell of its own with errexit on; it must not
+  # sit in an && or || list, where bash would switch errexit off inside.
+  set +e
+  (
+    set -euo pipefail
+    "${stage//-/_}_stage"
+  ) 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  count_results "$log" "$status"
+  [[ $status -eq 0 ]] || failed_stages+=("$stage")
+  echo "==== $stage: $([[ $status -eq 0 ]] && echo ok || echo FAILED) ($((SECONDS - started)) s)"
+}
+
+host_stage() { suite_stage ci; }
+asan_stage() { suite_stage asan; }
+tsan_stage() { suite_stage tsan; }
 
 for stage in "${stages[@]}"; do
   run_stage "$stage"
 done
 
 echo
-if [ ${#failed_stages[@]} -ne 0 ]; then
+if [[ ${#failed_stages[@]} -ne 0 ]]; then
   echo "failed stages: ${failed_stages[*]}"
 fi
 echo "$total_passed passed, $total_failed failed"
-[ ${#failed_stages[@]} -eq 0 ]
+[[ ${#failed_stages[@]} -eq 0 ]]

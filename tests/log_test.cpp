@@ -143,23 +143,24 @@ TEST(LogMessage, EmptyFormatStillHandsTheLogAnEmptyRecordAndTheNewline) {
 // Both sinks must see every argument from the first: a sink handed an
 // already-read argument list prints garbage or crashes.
 TEST(LogMessage, EachSinkFormatsTheWholeArgumentList) {
-  struct Conversion {
-    const char *expected;
-  };
   LogCapture capture;
   zelq_platform_log(1, nullptr, 0, 0, "%d|%s|%5.2f|%c|%x|%lld|%p|%%|%-4s|%e", -17, "text", 3.14159,
-                    'Q', 0xbeefu, -9000000000LL, static_cast<void *>(nullptr), "ab", 1.5e-7);
-  const std::string expected = "-17|text| 3.14|Q|beef|-9000000000|(nil)|%|ab  |1.500000e-07";
+                    'Q', 0xbeefu, -9000000000LL, reinterpret_cast<void *>(std::uintptr_t{0x1234}),
+                    "ab", 1.5e-7);
+  const std::string expected = "-17|text| 3.14|Q|beef|-9000000000|0x1234|%|ab  |1.500000e-07";
   EXPECT_EQ(capture.writes(), plain_message_after_stdout(expected));
 }
 
-TEST(LogMessage, LongMessagesReachStandardOutputWhole) {
-  for (const size_t length : {2000u, 5000u}) {
+// The log library keeps at most kRecordTextLimit bytes of a record's text.
+TEST(LogMessage, LongMessagesReachStandardOutputWholeAndTheLogCutToItsLimit) {
+  for (const size_t length : {1019u, 1020u, 5000u}) {
     SCOPED_TRACE(length);
-    const std::string text(length, 'k');
+    const std::string message = std::string(length, 'k') + "|end";
     LogCapture capture;
-    zelq_platform_log(1, nullptr, 0, 0, "%s|end", text.c_str());
-    EXPECT_EQ(capture.writes(), plain_message_after_stdout(text + "|end"));
+    zelq_platform_log(1, nullptr, 0, 0, "%s|end", std::string(length, 'k').c_str());
+    const std::vector<SinkWrite> expected = {
+        Out(message), Log(message.substr(0, zelq_test::kRecordTextLimit)), Out("\n"), Log("\n")};
+    EXPECT_EQ(capture.writes(), expected);
   }
 }
 

@@ -23,8 +23,12 @@
 
 namespace {
 
+using zelq_test::absent;
 using zelq_test::FakeFramebuffer;
 using zelq_test::FramebufferCall;
+using zelq_test::refusing_fixed_query;
+using zelq_test::refusing_variable_query;
+using zelq_test::working;
 using Kind = FramebufferCall::Kind;
 
 constexpr int kOpenFlags = O_RDWR | O_CLOEXEC;
@@ -62,8 +66,7 @@ TEST_F(ScreenDims, SelectorZeroAsksTheFirstDeviceAndAnyOtherTheSecond) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.display);
-    zelq_test::install_fake_framebuffers({true, true, true, 1920, 1080},
-                                         {true, true, true, 800, 480});
+    zelq_test::install_fake_framebuffers(working(1920, 1080), working(800, 480));
     int width = -1;
     int height = -1;
     zelq_queryScreenDims(&width, &height, c.display);
@@ -84,18 +87,18 @@ TEST_F(ScreenDims, FailuresLeaveTheOutputsUntouchedAndTheDeviceClosed) {
     std::vector<FramebufferCall> expected;
   };
   const Case cases[] = {
-      {"missing device", {false, true, true, 640, 480}, {opened(fb0)}},
+      {"missing device", absent(), {opened(fb0)}},
       {"fixed query refused",
-       {true, false, true, 640, 480},
+       refusing_fixed_query(),
        {opened(fb0), asked(fb0, FBIOGET_FSCREENINFO), closed(fb0)}},
       {"variable query refused",
-       {true, true, false, 640, 480},
+       refusing_variable_query(),
        {opened(fb0), asked(fb0, FBIOGET_FSCREENINFO), asked(fb0, FBIOGET_VSCREENINFO),
         closed(fb0)}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    zelq_test::install_fake_framebuffers(c.device, {true, true, true, 1, 1});
+    zelq_test::install_fake_framebuffers(c.device, working(1, 1));
     int width = 77;
     int height = 88;
     zelq_queryScreenDims(&width, &height, 0);

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/background_call.h"
+#include "support/deadline.h"
+#include "support/interrupting_signal.h"
 #include "zelq_platform.h"
 
 namespace {
@@ -30,10 +31,11 @@ TEST(SemaphoreAcquire, CountZeroBlocksUntilAnotherThreadReleases) {
   ASSERT_NE(semaphore.handle, nullptr);
   EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 0);
   int result = -2;
-  BackgroundCall waiter([&] { result = zelq_sem_acquire(semaphore.handle); });
+  BackgroundCall waiter("an acquire on count 0",
+                        [&] { result = zelq_sem_acquire(semaphore.handle); });
   EXPECT_TRUE(waiter.still_blocked());
   zelq_sem_release(semaphore.handle, 1);
-  ASSERT_TRUE(waiter.returned_within(zelq_test::kDeadline));
+  ASSERT_TRUE(waiter.returned_in_time());
   EXPECT_EQ(result, 0);
   EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 0);
 }
@@ -41,10 +43,17 @@ TEST(SemaphoreAcquire, CountZeroBlocksUntilAnotherThreadReleases) {
 TEST(SemaphoreAcquire, CountThreeGivesThreeUnitsAtOnceAndTheFourthBlocks) {
   SemaphoreOwner semaphore(3);
   EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 3);
-  for (int unit = 0; unit < 3; ++unit) {
-    EXPECT_EQ(zelq_sem_acquire(semaphore.handle), 0);
+  int taken = 0;
+  {
+    BackgroundCall three("three acquires on count 3", [&] {
+      for (int unit = 0; unit < 3; ++unit) {
+        taken += zelq_sem_acquire(semaphore.handle) == 0;
+      }
+    });
+    ASSERT_TRUE(three.returned_in_time());
   }
-  BackgroundCall fourth([&] { zelq_sem_acquire(semaphore.handle); });
+  EXPECT_EQ(taken, 3);
+  BackgroundCall fourth("the fourth acquire", [&] { zelq_sem_acquire(semaphore.handle); });
   EXPECT_TRUE(fourth.still_blocked());
   zelq_sem_release(semaphore.handle, 1);
 }
@@ -67,12 +76,14 @@ TEST(SemaphoreRelease, FiveWithTwoWaitersWakesBothAndSettlesAtThree) {
   SemaphoreOwner semaphore(0);
   std::atomic<int> woken{0};
   {
-    BackgroundCall first([&] { woken += zelq_sem_acquire(semaphore.handle) == 0; });
-    BackgroundCall second([&] { woken += zelq_sem_acquire(semaphore.handle) == 0; });
+    BackgroundCall first("the first waiter",
+                         [&] { woken += zelq_sem_acquire(semaphore.handle) == 0; });
+    BackgroundCall second("the second waiter",
+                          [&] { woken += zelq_sem_acquire(semaphore.handle) == 0; });
     EXPECT_TRUE(first.still_blocked());
     zelq_sem_release(semaphore.handle, 5);
-    EXPECT_TRUE(first.returned_within(zelq_test::kDeadline));
-    EXPECT_TRUE(second.returned_within(zelq_test::kDeadline));
+    EXPECT_TRUE(first.returned_in_time());
+    EXPECT_TRUE(second.returned_in_time());
   }
   EXPECT_EQ(woken.load(), 2);
   EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 3);
@@ -119,26 +130,14 @@ TEST(SemaphoreCreate, RefusesCountsOutsideZeroToTheMaximumWithANullHandle) {
   }
 }
 
-void ignore_signal(int) {}
-
-// SA_RESTART left out on purpose: with it the kernel restarts the wait and
-// the interruption would never be seen.
-void install_interrupting_handler(int signal_number) {
-  struct sigaction action {};
-  action.sa_handler = ignore_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  ASSERT_EQ(sigaction(signal_number, &action, nullptr), 0);
-}
-
 TEST(SemaphoreAcquire, InterruptedBySignalReturnsMinusOneAndTakesNoUnit) {
-  install_interrupting_handler(SIGUSR1);
+  ASSERT_TRUE(zelq_test::install_interrupting_handler(SIGUSR1));
   SemaphoreOwner semaphore(0);
   std::atomic<bool> waiting{false};
   int result = 0;
   int error_number = 0;
   {
-    BackgroundCall waiter([&] {
+    BackgroundCall waiter("the signalled acquire", [&] {
       waiting = true;
       result = zelq_sem_acquire(semaphore.handle);
       error_number = errno;
@@ -147,8 +146,11 @@ TEST(SemaphoreAcquire, InterruptedBySignalReturnsMinusOneAndTakesNoUnit) {
       std::this_thread::yield();
     }
     // Keep signalling until the wait gives up: the first signal may arrive
-    // before the thread has gone to sleep.
-    while (!waiter.returned_within(std::chrono::milliseconds(20))) {
+    // before the thread has gone to sleep. A wait that retries after EINTR
+    // never gives up, and the deadline ends the test.
+    const auto give_up = std::chrono::steady_clock::now() + zelq_test::kCallDeadline;
+    while (!waiter.returned_within(std::chrono::milliseconds(20)) &&
+           std::chrono::steady_clock::now() < give_up) {
       pthread_kill(waiter.native_handle(), SIGUSR1);
     }
   }

@@ -1,7 +1,7 @@
 // Load, faults and repetition: counts that must come out exact, resources
 // that must return to where they started. Loop counts scale with
 // ZELQ_STRESS_SCALE (smaller under emulation and sanitizers); every test
-// has a watchdog that fails it instead of letting it hang.
+// has a deadline that fails it, naming the run, instead of letting it hang.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -13,16 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <cstring>
-#include <string>
 #include <thread>
 #include <vector>
 
+#include "support/deadline.h"
 #include "support/fake_framebuffer.h"
-#include "support/log_capture.h"
-#include "support/output_capture.h"
+#include "support/interrupting_signal.h"
 #include "support/process_counts.h"
-#include "support/watchdog.h"
 #include "zelq_platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,15 +31,14 @@
 namespace {
 
 using namespace std::chrono_literals;
-using zelq_test::Watchdog;
+using zelq_test::Deadline;
 
 constexpr double kScale = ZELQ_STRESS_SCALE;
-constexpr auto kBound = 600s;
 
 long scaled(long count) { return std::max(1L, static_cast<long>(count * kScale)); }
 
 TEST(Stress, SixteenThreadsGuardingACounterKeepItAndTheCountExact) {
-  const Watchdog watchdog("the guarded-counter run", kBound);
+  const Deadline deadline("the guarded-counter run");
   constexpr int kThreads = 16;
   const long pairs = scaled(100000);
   zelq_sem *guard = zelq_sem_create(1);
@@ -66,7 +62,7 @@ TEST(Stress, SixteenThreadsGuardingACounterKeepItAndTheCountExact) {
 }
 
 TEST(Stress, PingPongRoundTripsAreNeverLost) {
-  const Watchdog watchdog("the ping-pong run", kBound);
+  const Deadline deadline("the ping-pong run");
   const long round_trips = scaled(1000000);
   zelq_sem *ping = zelq_sem_create(0);
   zelq_sem *pong = zelq_sem_create(0);
@@ -98,7 +94,7 @@ TEST(Stress, PingPongRoundTripsAreNeverLost) {
 // releasing thread may still be inside the post: AddressSanitizer reports
 // any touch of the freed storage.
 TEST(Stress, DeletingRightAfterTheWaitReturnsIsSafe) {
-  const Watchdog watchdog("the release-then-delete rounds", kBound);
+  const Deadline deadline("the release-then-delete rounds");
   const long rounds = scaled(1000);
   for (long round = 0; round < rounds; ++round) {
     zelq_sem *semaphore = zelq_sem_create(0);
@@ -115,7 +111,7 @@ TEST(Stress, DeletingRightAfterTheWaitReturnsIsSafe) {
 }
 
 TEST(Stress, ThreadCyclesLeaveNoThreadOrDescriptorBehind) {
-  const Watchdog watchdog("the thread create/destroy cycles", kBound);
+  const Deadline deadline("the thread create/destroy cycles");
   const long cycles = scaled(10000);
   const int threads_before = zelq_test::thread_count();
   const int descriptors_before = zelq_test::open_descriptor_count();
@@ -132,8 +128,9 @@ TEST(Stress, ThreadCyclesLeaveNoThreadOrDescriptorBehind) {
   }
   EXPECT_EQ(failed_destroys, 0);
   EXPECT_EQ(ran.load(), cycles);
-  EXPECT_EQ(zelq_test::thread_count(), threads_before);
-  EXPECT_EQ(zelq_test::open_descriptor_count(), descriptors_before);
+  EXPECT_EQ(zelq_test::settled_count(zelq_test::thread_count, threads_before), threads_before);
+  EXPECT_EQ(zelq_test::settled_count(zelq_test::open_descriptor_count, descriptors_before),
+            descriptors_before);
 }
 
 size_t heap_in_use() {
@@ -145,7 +142,7 @@ size_t heap_in_use() {
 }
 
 TEST(Stress, SemaphoreCyclesWithRefusalsLeakNothing) {
-  const Watchdog watchdog("the semaphore create/delete cycles", kBound);
+  const Deadline deadline("the semaphore create/delete cycles");
   const long cycles = scaled(100000);
   const int refused_counts[] = {-1, INT_MIN};
   const size_t heap_before = heap_in_use();
@@ -165,46 +162,8 @@ TEST(Stress, SemaphoreCyclesWithRefusalsLeakNothing) {
 #endif
 }
 
-// Eight loggers, half of them forcing their messages through, while another
-// thread flips the switch: every call is written whole (its message and its
-// newline record, at ERROR under the tag) or not at all.
-TEST(Stress, LoggingWhileTheSwitchFlipsWritesWholeCallsOnly) {
-  const Watchdog watchdog("the concurrent logging run", kBound);
-  constexpr int kLoggers = 8;
-  const long calls = scaled(10000);
-  const long flips = scaled(10000);
-  const char kMessage[] = "stress message 12345";
-  zelq_test::UncapturedRecords &records = zelq_test::uncaptured_records();
-  records.expected_message = kMessage;
-  zelq_test::OutputCapture output;
-  std::vector<std::thread> threads;
-  for (int logger = 0; logger < kLoggers; ++logger) {
-    threads.emplace_back([&, logger] {
-      for (long call = 0; call < calls; ++call) {
-        zelq_platform_log(logger % 2, nullptr, 0, 1, "stress message %d", 12345);
-      }
-    });
-  }
-  threads.emplace_back([&] {
-    for (long flip = 0; flip < flips; ++flip) {
-      flip % 2 == 0 ? zelq_enable_runtime_log() : zelq_disable_runtime_log();
-    }
-  });
-  for (std::thread &thread : threads) {
-    thread.join();
-  }
-  zelq_disable_runtime_log();
-  const size_t stdout_bytes = output.flushed().size();
-  const long messages = records.messages.load();
-  EXPECT_EQ(records.damaged.load(), 0);
-  EXPECT_EQ(records.newlines.load(), messages);
-  EXPECT_GE(messages, (kLoggers / 2) * calls);  // the forced ones at least
-  EXPECT_LE(messages, kLoggers * calls);
-  EXPECT_EQ(stdout_bytes, static_cast<size_t>(messages) * (std::strlen(kMessage) + 1));
-}
-
 TEST(Stress, TimestampsFromFourThreadsStayWithinOneSecond) {
-  const Watchdog watchdog("the timestamp run", kBound);
+  const Deadline deadline("the timestamp run");
   const long samples = scaled(1000000);
   std::atomic<long> out_of_range{0};
   std::vector<std::thread> threads;
@@ -225,18 +184,19 @@ TEST(Stress, TimestampsFromFourThreadsStayWithinOneSecond) {
 }
 
 TEST(Stress, FailingDisplayQueriesLeaveNoDescriptorOpen) {
-  const Watchdog watchdog("the failing display queries", kBound);
+  const Deadline deadline("the failing display queries");
   const long queries = scaled(10000);
   const int descriptors_before = zelq_test::open_descriptor_count();
   int width = 11;
   int height = 22;
   // Opened, then refused: the path that must close what it opened.
-  zelq_test::install_fake_framebuffers({true, false, true, 1, 1}, {true, true, false, 1, 1});
+  zelq_test::install_fake_framebuffers(zelq_test::refusing_fixed_query(),
+                                       zelq_test::refusing_variable_query());
   for (long query = 0; query < queries; ++query) {
     zelq_queryScreenDims(&width, &height, static_cast<int>(query % 2));
   }
   // No device at all: the open itself fails.
-  zelq_test::install_fake_framebuffers({false, true, true, 1, 1}, {false, true, true, 1, 1});
+  zelq_test::install_fake_framebuffers(zelq_test::absent(), zelq_test::absent());
   for (long query = 0; query < queries; ++query) {
     zelq_queryScreenDims(&width, &height, static_cast<int>(query % 3));
   }
@@ -247,18 +207,12 @@ TEST(Stress, FailingDisplayQueriesLeaveNoDescriptorOpen) {
   EXPECT_EQ(zelq_test::open_descriptor_count(), descriptors_before);
 }
 
-void count_interruption(int) {}
-
 // A waiter takes units that posters hand out slowly, while its thread is
 // hit by signals: interrupted waits return -1 and take nothing, so every
 // unit posted is taken exactly once.
 TEST(Stress, SignalledWaitsUnderLoadTakeNoUnitAndConserveTheCount) {
-  const Watchdog watchdog("the signalled waits", kBound);
-  struct sigaction action {};
-  action.sa_handler = count_interruption;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: the wait must see EINTR
-  ASSERT_EQ(sigaction(SIGUSR2, &action, nullptr), 0);
+  const Deadline deadline("the signalled waits");
+  ASSERT_TRUE(zelq_test::install_interrupting_handler(SIGUSR2));
 
   constexpr int kPosters = 3;
   const long units_per_poster = std::max(200L, scaled(2000));

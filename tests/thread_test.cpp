@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "support/background_call.h"
+#include "support/deadline.h"
 #include "support/fake_pthread_create.h"
 #include "zelq_platform.h"
 
@@ -27,19 +27,25 @@ TEST(Thread, ArgumentReachesTheRoutineUnchanged) {
   EXPECT_EQ(seen.argument, &seen);
 }
 
-TEST(Thread, DestroyOfAFinishedThreadReturnsZeroAtOnce) {
-  std::atomic<bool> ran{false};
+TEST(Thread, DestroyOfAThreadThatHasFinishedItsWorkReturnsZeroAtOnce) {
+  // The routine's last act is the release, so once it has been taken the
+  // thread has nothing left to do but return.
+  zelq_sem *finished = zelq_sem_create(0);
   const pthread_t thread = zelq_thread_create(
-      [](void *flag) -> void * {
-        static_cast<std::atomic<bool> *>(flag)->store(true);
+      [](void *semaphore) -> void * {
+        zelq_sem_release(static_cast<zelq_sem *>(semaphore), 1);
         return reinterpret_cast<void *>(std::uintptr_t{0xdead});  // discarded
       },
-      &ran);
+      finished);
+  ASSERT_EQ(zelq_sem_acquire(finished), 0);
   int status = -1;
-  BackgroundCall destroy([&] { status = zelq_thread_destroy(thread); });
-  ASSERT_TRUE(destroy.returned_within(zelq_test::kDeadline));
+  {
+    BackgroundCall destroy("zelq_thread_destroy of a finished thread",
+                           [&] { status = zelq_thread_destroy(thread); });
+    ASSERT_TRUE(destroy.returned_in_time());
+  }
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(ran.load());
+  zelq_sem_delete(finished);
 }
 
 TEST(Thread, DestroyBlocksUntilTheHeldRoutineIsLetGo) {
@@ -59,18 +65,19 @@ TEST(Thread, DestroyBlocksUntilTheHeldRoutineIsLetGo) {
       &held);
   int status = -1;
   {
-    BackgroundCall destroy([&] { status = zelq_thread_destroy(thread); });
+    BackgroundCall destroy("zelq_thread_destroy of the released thread",
+                           [&] { status = zelq_thread_destroy(thread); });
     EXPECT_TRUE(destroy.still_blocked());
     EXPECT_FALSE(returned.load());  // joining did not stop it
     zelq_sem_release(let_go, 1);
-    ASSERT_TRUE(destroy.returned_within(zelq_test::kDeadline));
+    ASSERT_TRUE(destroy.returned_in_time());
   }
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(returned.load());
   zelq_sem_delete(let_go);
 }
 
-TEST(Thread, RefusedCreationGivesAHandleThatDestroyAnswersWithEsrch) {
+TEST(Thread, RefusedCreationGivesHandleZeroThatDestroyAnswersWithEsrch) {
   zelq_test::refuse_thread_creation_with(EAGAIN);
   std::atomic<bool> ran{false};
   const pthread_t refused = zelq_thread_create(
@@ -80,7 +87,7 @@ TEST(Thread, RefusedCreationGivesAHandleThatDestroyAnswersWithEsrch) {
       },
       &ran);
   zelq_test::refuse_thread_creation_with(0);
-  EXPECT_EQ(refused, pthread_t{});
+  EXPECT_EQ(refused, pthread_t{}) << "not the identifier the refused call left behind";
   EXPECT_EQ(zelq_thread_destroy(refused), ESRCH);
   EXPECT_FALSE(ran.load());
 }
@@ -92,8 +99,11 @@ TEST(Thread, DestroyOfTheCallersOwnHandleReportsDeadlockWithoutHanging) {
   GTEST_SKIP() << "self-join is not supported under ThreadSanitizer";
 #endif
   int status = -1;
-  BackgroundCall self_join([&] { status = zelq_thread_destroy(pthread_self()); });
-  ASSERT_TRUE(self_join.returned_within(zelq_test::kDeadline));
+  {
+    BackgroundCall self_join("zelq_thread_destroy(pthread_self())",
+                             [&] { status = zelq_thread_destroy(pthread_self()); });
+    ASSERT_TRUE(self_join.returned_in_time());
+  }
   EXPECT_EQ(status, EDEADLK);
 }
 

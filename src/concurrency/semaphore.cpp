@@ -50,9 +50,10 @@ int zelq_sem_acquire(zelq_sem *semaphore) noexcept {
 }
 
 void zelq_sem_release(zelq_sem *semaphore, int count) noexcept {
-  // A failing post means the count is already at SEM_VALUE_MAX; the units
-  // that do not fit are dropped and the rest still go out, so one overflow
-  // never leaves waiters asleep.
+  // One post per unit, each waking at most one waiter. A post fails only
+  // when the count is already at SEM_VALUE_MAX, where nobody can be
+  // waiting; the loop still makes every post it was asked for, and the
+  // units that do not fit are dropped.
   for (int posted = 0; posted < count; ++posted) {
     sem_post(&semaphore->system_semaphore);
   }

@@ -32,9 +32,12 @@ void write_severe_header(const char *file, int line) {
 }
 
 // Everything after the switch: the header for severity 2, then the message
-// and the newline on each sink. Each sink walks the arguments from the start: a
-// va_list that has been read is indeterminate, and on ARM and x86-64 it is
-// consumed in place.
+// and the newline on each sink. Each sink walks the arguments from the
+// start, from a copy of its own: a va_list that one v*printf has read is
+// indeterminate afterwards. On x86-64 it points to state that the read
+// consumes; on 32-bit ARM it is a struct holding a pointer, passed by
+// value, so reuse happens to work there, and a test on one ABI cannot
+// vouch for the other.
 __attribute__((noinline)) void write_message(const char *file, int line, int severity,
                                              const char *format, va_list arguments) {
   if (severity == kSevereSeverity) {

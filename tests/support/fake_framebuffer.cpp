@@ -85,6 +85,11 @@ int answer_query(FakeState &fakes, const std::string &device, unsigned long requ
     variable->bits_per_pixel = 32;
     return 0;
   }
+  // What a refused query leaves in the record is unspecified: garbage, so
+  // that a caller reading it anyway shows.
+  const size_t size =
+      request == FBIOGET_FSCREENINFO ? sizeof(fb_fix_screeninfo) : sizeof(fb_var_screeninfo);
+  std::memset(record, 0x5a, size);
   errno = EINVAL;
   return -1;
 }

@@ -10,6 +10,7 @@
 
 namespace zelq_test {
 
+// Made by the makers below, which say what the device does.
 struct FakeFramebuffer {
   bool present = true;
   bool answers_fixed_query = true;
@@ -17,6 +18,17 @@ struct FakeFramebuffer {
   std::uint32_t xres = 0;
   std::uint32_t yres = 0;
 };
+
+// A framebuffer that answers both queries with this visible resolution.
+inline FakeFramebuffer working(std::uint32_t xres, std::uint32_t yres) {
+  return {true, true, true, xres, yres};
+}
+// No device file at the path: the open fails with ENOENT.
+inline FakeFramebuffer absent() { return {false, true, true, 640, 480}; }
+// Opens, but refuses FBIOGET_FSCREENINFO (the variable query would work).
+inline FakeFramebuffer refusing_fixed_query() { return {true, false, true, 640, 480}; }
+// Opens and answers FBIOGET_FSCREENINFO, but refuses FBIOGET_VSCREENINFO.
+inline FakeFramebuffer refusing_variable_query() { return {true, true, false, 640, 480}; }
 
 struct FramebufferCall {
   enum class Kind { kOpen, kIoctl, kClose };

@@ -4,8 +4,12 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace zelq_test {
+
+const pthread_t kPoisonThread = static_cast<pthread_t>(std::uintptr_t{0x5a5a5a50});
+
 namespace {
 
 std::atomic<int> refusal{0};
@@ -27,6 +31,7 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attribute
                               void *(*start)(void *), void *argument) noexcept {
   const int error_number = zelq_test::refusal.load();
   if (error_number != 0) {
+    *thread = zelq_test::kPoisonThread;
     return error_number;
   }
   return zelq_test::real_pthread_create()(thread, attributes, start, argument);

@@ -1,5 +1,9 @@
 #include "log_capture.h"
 
+#include <dlfcn.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,22 +16,15 @@ namespace {
 std::mutex capture_mutex;
 LogCapture *active_capture = nullptr;
 
+// Formatted as liblog formats a record: into a buffer of 1024 bytes, so a
+// longer text is cut to its first 1023.
 std::string format_record(const char *format, va_list arguments) {
-  va_list measure;
-  va_copy(measure, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length <= 0) {
-    return {};
-  }
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, arguments);
-  text.resize(static_cast<size_t>(length));
-  return text;
+  char text[kRecordTextLimit + 1];
+  const int length = std::vsnprintf(text, sizeof text, format, arguments);
+  return length <= 0 ? std::string() : std::string(text);
 }
 
-void receive(int priority, const char *tag, const char *format, va_list arguments) {
-  std::string text = format_record(format, arguments);
+void receive(int priority, const char *tag, std::string text) {
   const std::lock_guard<std::mutex> lock(capture_mutex);
   if (active_capture != nullptr) {
     active_capture->record(priority, tag, std::move(text));
@@ -42,6 +39,28 @@ void receive(int priority, const char *tag, const char *format, va_list argument
   } else {
     ++counts.damaged;
   }
+}
+
+// "E/tag(  pid): text\n", as logcat's brief format writes a record. The
+// letter is the priority's (V 2 to F 7).
+bool parse_logcat_line(const std::string &line, int &priority, std::string &tag,
+                       std::string &text) {
+  static const std::string kLetters = "VDIWEF";
+  const size_t letter = line.empty() ? std::string::npos : kLetters.find(line[0]);
+  const size_t open = line.find('(');
+  const size_t close = line.find("): ", open);
+  if (letter == std::string::npos || line.size() < 2 || line[1] != '/' ||
+      open == std::string::npos || close == std::string::npos || line.back() != '\n') {
+    return false;
+  }
+  const std::string pid = line.substr(open + 1, close - open - 1);
+  if (pid.find_first_not_of(" 0123456789") != std::string::npos) {
+    return false;
+  }
+  priority = 2 + static_cast<int>(letter);
+  tag = line.substr(2, open - 2);
+  text = line.substr(close + 3, line.size() - close - 4);
+  return true;
 }
 
 }  // namespace
@@ -119,14 +138,38 @@ extern "C" int __android_log_print(int priority, const char *tag, const char *fo
 
 extern "C" int __android_log_vprint(int priority, const char *tag, const char *format,
                                     va_list arguments) {
-  zelq_test::receive(priority, tag, format, arguments);
+  zelq_test::receive(priority, tag, zelq_test::format_record(format, arguments));
   return 1;
 }
 
 extern "C" int __android_log_print(int priority, const char *tag, const char *format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  zelq_test::receive(priority, tag, format, arguments);
+  zelq_test::receive(priority, tag, zelq_test::format_record(format, arguments));
   va_end(arguments);
   return 1;
+}
+
+// The fallback sink lives inside the library, out of reach of the
+// definitions above; it writes each record as one logcat line with one
+// writev to standard error, which lands here. The line is parsed back into
+// priority, tag and text, so its exact form is checked too; anything else
+// goes on to the C library.
+extern "C" ssize_t writev(int descriptor, const iovec *parts, int count) {
+  static const auto real_writev =
+      reinterpret_cast<ssize_t (*)(int, const iovec *, int)>(dlsym(RTLD_NEXT, "writev"));
+  if (descriptor == STDERR_FILENO) {
+    std::string line;
+    for (int part = 0; part < count; ++part) {
+      line.append(static_cast<const char *>(parts[part].iov_base), parts[part].iov_len);
+    }
+    int priority = 0;
+    std::string tag;
+    std::string text;
+    if (zelq_test::parse_logcat_line(line, priority, tag, text)) {
+      zelq_test::receive(priority, tag.c_str(), std::move(text));
+      return static_cast<ssize_t>(line.size());
+    }
+  }
+  return real_writev(descriptor, parts, count);
 }

@@ -1,6 +1,8 @@
 // Captures what the library writes to its two sinks, in order. The test
 // executable defines the Android log library's print functions itself, so
-// the library's calls land here instead of in liblog.
+// the library's calls land here instead of in liblog; where the library
+// carries its own fallback sink, the records are read back from the lines
+// that sink writes to standard error.
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,8 @@ namespace zelq_test {
 
 inline constexpr int kErrorPriority = 6;  // ANDROID_LOG_ERROR
 inline constexpr const char kTag[] = "zelq_manager_debug";
+// The longest record text the log library keeps; it cuts the rest.
+inline constexpr size_t kRecordTextLimit = 1023;
 
 // One write as it reached a sink: bytes on standard output, or one
 // system-log record.

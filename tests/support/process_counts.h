@@ -3,8 +3,12 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+
+#include "deadline.h"
 
 namespace zelq_test {
 
@@ -39,6 +43,21 @@ inline int open_descriptor_count() {
   }
   closedir(listing);
   return entries - 1;
+}
+
+// A count the system settles on its own (a joined thread's task may
+// outlive the join for a moment, under user-mode emulation especially):
+// reads it until it equals `expected` or kCallDeadline has passed, and
+// returns the last reading.
+template <typename Read>
+int settled_count(Read read, int expected) {
+  const auto give_up = std::chrono::steady_clock::now() + kCallDeadline;
+  int count = read();
+  while (count != expected && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    count = read();
+  }
+  return count;
 }
 
 }  // namespace zelq_test

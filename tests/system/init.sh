@@ -1,7 +1,10 @@
 #!/bin/busybox sh
+# shellcheck shell=dash
 # /init of the test machine: mounts the kernel's filesystems, loads the
-# graphics drivers, lays out /dev/graphics, runs every test executable and
-# powers off. Lines starting "zelq-system:" are read by run.sh.
+# graphics drivers, lays out /dev/graphics, runs every test of every test
+# executable in a process of its own (as ctest does on the host: the log
+# switch and signal handlers are process-wide) and powers off. Lines
+# starting "zelq-system:" are read by run.sh.
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc proc /proc
@@ -17,9 +20,10 @@ finish() {
   poweroff -f
 }
 
+# shellcheck source=/dev/null
 . /zelq/settings.sh
 
-for module in $(cat /zelq/modules.order); do
+while read -r module; do
   if [ ! -f "/zelq/modules/$module" ]; then
     echo "zelq-system: MISSING MODULE $module"
     finish 2
@@ -28,12 +32,12 @@ for module in $(cat /zelq/modules.order); do
     echo "zelq-system: MODULE FAILED $module"
     finish 2
   fi
-done
+done </zelq/modules.order
 
 waited=0
 while [ ! -c /dev/fb0 ] || [ ! -c /dev/fb1 ]; do
   if [ "$waited" -ge 30 ]; then
-    echo "zelq-system: NO FRAMEBUFFERS after ${waited}s: $(ls /dev | grep fb | tr '\n' ' ')"
+    echo "zelq-system: NO FRAMEBUFFERS after ${waited}s: $(echo /dev/fb*)"
     finish 2
   fi
   sleep 1
@@ -45,12 +49,29 @@ mknod /dev/graphics/fb1 c 29 1
 echo "zelq-system: kernel $(uname -r), $(grep -c ^processor /proc/cpuinfo) cpus, fb0 $(cat /sys/class/graphics/fb0/virtual_size) fb1 $(cat /sys/class/graphics/fb1/virtual_size)"
 
 status=0
-for test in /zelq/tests/*; do
-  name=$(basename "$test")
-  echo "zelq-system: RUN $name"
-  timeout "$ZELQ_TEST_TIMEOUT" "$test" --gtest_brief=1
+# One test: its own process, the same timeout as ctest's on the host.
+run_test() {
+  echo "zelq-system: RUN $1 $2"
+  timeout "$ZELQ_TEST_TIMEOUT" "$1" --gtest_filter="$2" --gtest_brief=1 </dev/null
   result=$?
-  echo "zelq-system: END $name $result"
+  echo "zelq-system: END $(basename "$1") $2 $result"
   [ "$result" -eq 0 ] || status=1
+}
+
+for test in /zelq/tests/*; do
+  # --gtest_list_tests prints "Suite." lines, each followed by its tests
+  # indented by two spaces.
+  if ! "$test" --gtest_list_tests >/tmp/tests.list; then
+    echo "zelq-system: END $(basename "$test") (listing) 1"
+    status=1
+    continue
+  fi
+  suite=""
+  while IFS= read -r line; do
+    case "$line" in
+      "  "*) name=${line#  }; run_test "$test" "$suite${name%% *}" ;;
+      *) suite=${line%% *} ;;
+    esac
+  done </tmp/tests.list
 done
 finish "$status"

@@ -18,8 +18,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The machine: the device named last on the command line becomes fb0.
 fb0_size=800x600
 fb1_size=1024x768
-machine_bound=${ZELQ_SYSTEM_TIMEOUT:-1200}
-test_bound=${ZELQ_SYSTEM_TEST_TIMEOUT:-600}
+# The build's per-test timeout (ctest's on the host) bounds each test
+# process in the machine too; the machine as a whole gets a multiple of it,
+# so a hung test is named by its own bound before the machine's fires.
+test_bound=$(sed -n 's/^ZELQ_TEST_TIMEOUT:[A-Z]*=//p' "$build/CMakeCache.txt")
+[[ $test_bound =~ ^[0-9]+$ ]] || fail "no ZELQ_TEST_TIMEOUT in $build/CMakeCache.txt"
+machine_bound=$((4 * test_bound))
 modules=(
   drivers/virtio/virtio_mmio.ko
   drivers/virtio/virtio_dma_buf.ko
@@ -36,9 +40,10 @@ fail() {
 
 mkdir -p "$work"
 kernel_root=$work/kernel
-vmlinuz=$(ls "$kernel_root"/boot/vmlinuz-* 2>/dev/null | head -n 1) ||
+kernels=("$kernel_root"/boot/vmlinuz-*)
+vmlinuz=${kernels[0]}
+[[ -f $vmlinuz ]] ||
   fail "no kernel under $kernel_root/boot (the set-up unpacks linux-image-*-armmp there)"
-[ -n "$vmlinuz" ] || fail "no kernel under $kernel_root/boot"
 version=${vmlinuz##*/vmlinuz-}
 busybox=$work/busybox/bin/busybox
 [ -x "$busybox" ] || fail "no static busybox at $busybox"
@@ -63,8 +68,8 @@ export ZELQ_FB1_SIZE=$fb1_size
 export ZELQ_TEST_TIMEOUT=$test_bound
 SETTINGS
 
-strip_tool=$(ls "$build"/CMakeCache.txt >/dev/null && sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
-[ -n "$strip_tool" ] || strip_tool=strip
+strip_tool=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
+[[ -n $strip_tool ]] || strip_tool=$(command -v strip)
 
 # Copies an ARM ELF file to the same absolute path inside the image, so that
 # the RUNPATHs the build gave it hold there too, stripped to keep the
@@ -125,8 +130,10 @@ echo "system test: kernel $version, $(du -h "$initrd" | cut -f1) initramfs, ${#t
 console=$work/console.log
 started=$(date +%s)
 status=0
+# -nic none: the virt board would add a network card, whose boot ROM
+# (efi-virtio.rom) comes only with a recommended package; no test needs it.
 timeout --foreground -k 10 "$machine_bound" qemu-system-arm -M virt -cpu cortex-a15 -smp 2 -m 1024 \
-  -nographic -no-reboot -kernel "$vmlinuz" -initrd "$initrd" \
+  -nographic -no-reboot -nic none -kernel "$vmlinuz" -initrd "$initrd" \
   -append "console=ttyAMA0 rdinit=/init quiet panic=-1" \
   -global virtio-mmio.force-legacy=false \
   -device "virtio-gpu-device,xres=${fb1_size%x*},yres=${fb1_size#*x}" \
@@ -151,6 +158,7 @@ fi
 grep -E "zelq-system: (MISSING|MODULE FAILED|NO FRAMEBUFFERS)" "$console" >&2 && last_words
 passed=$(grep -cE "zelq-system: END .* 0$" "$console" || true)
 failed=$(grep -cE "zelq-system: END .* [1-9][0-9]*$" "$console" || true)
+grep -E "zelq-system: END .* [1-9][0-9]*$" "$console" >&2 || true
 echo "system test: ${elapsed}s in the machine"
 echo "system test: $passed passed, $failed failed"
 [ "$result" -eq 0 ] || fail "status $result"

@@ -1,0 +1,120 @@
+// The suite's one deadline helper. Every bound derives from the per-test
+// timeout that ctest and the emulated machine enforce (ZELQ_TEST_TIMEOUT,
+// in seconds), so the innermost bound fires first: a call that should
+// return gets a tenth of it, a whole stress run three quarters, and then
+// the process ends with a message naming what hung, before ctest or the
+// machine has to kill it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#ifndef ZELQ_TEST_TIMEOUT
+#error "ZELQ_TEST_TIMEOUT: the per-test timeout in seconds, set by the build"
+#endif
+
+namespace zelq_test {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::chrono::seconds kTestTimeout{ZELQ_TEST_TIMEOUT};
+// How long a call that should return may take.
+inline constexpr std::chrono::seconds kCallDeadline = kTestTimeout / 10;
+// How long a whole long-running test may take.
+inline constexpr std::chrono::seconds kRunDeadline = kTestTimeout * 3 / 4;
+// How long a call that should block is watched before it counts as
+// blocked. A correct call blocks for ever, so this bound cannot make a
+// test fail spuriously; it only limits how late a wrong return is seen.
+inline constexpr auto kBlockedFor = 100ms;
+static_assert(2 * kCallDeadline < kRunDeadline && kRunDeadline < kTestTimeout);
+
+[[noreturn]] inline void end_process_because_hung(const char *what, std::chrono::seconds bound) {
+  std::fprintf(stderr, "FATAL: %s did not finish within %lld s\n", what,
+               static_cast<long long>(bound.count()));
+  std::fflush(stderr);
+  std::_Exit(3);
+}
+
+// Set once, awaited with a bound. A mutex and condition variable rather
+// than std::future: the armel C++ runtime has no futex-based future for
+// ARMv7 code.
+class Event {
+ public:
+  void set() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    set_ = true;
+    changed_.notify_all();
+  }
+  template <typename Duration>
+  bool wait_for(Duration bound) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, bound, [this] { return set_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_ = false;
+};
+
+// Watches a whole test: if it is still running after `bound`, the process
+// ends naming `what`.
+class Deadline {
+ public:
+  explicit Deadline(const char *what, std::chrono::seconds bound = kRunDeadline)
+      : thread_([this, what, bound] {
+          if (!done_.wait_for(bound)) {
+            end_process_because_hung(what, bound);
+          }
+        }) {}
+  ~Deadline() {
+    done_.set();
+    thread_.join();
+  }
+  Deadline(const Deadline &) = delete;
+  Deadline &operator=(const Deadline &) = delete;
+
+ private:
+  Event done_;
+  std::thread thread_;  // last: starts once done_ exists
+};
+
+// Runs one call on a thread of its own, so a test can tell whether it
+// blocks and bound how long it may take. A call still blocked
+// kCallDeadline after the object goes away ends the process naming it.
+class BackgroundCall {
+ public:
+  BackgroundCall(const char *what, std::function<void()> call)
+      : what_(what), thread_([this, call = std::move(call)] {
+          call();
+          returned_.set();
+        }) {}
+  ~BackgroundCall() {
+    if (!returned_.wait_for(kCallDeadline)) {
+      end_process_because_hung(what_, kCallDeadline);
+    }
+    thread_.join();
+  }
+  BackgroundCall(const BackgroundCall &) = delete;
+  BackgroundCall &operator=(const BackgroundCall &) = delete;
+
+  bool returned_in_time() { return returned_.wait_for(kCallDeadline); }
+  template <typename Duration>
+  bool returned_within(Duration bound) {
+    return returned_.wait_for(bound);
+  }
+  bool still_blocked() { return !returned_.wait_for(kBlockedFor); }
+  std::thread::native_handle_type native_handle() { return thread_.native_handle(); }
+
+ private:
+  const char *what_;
+  Event returned_;
+  std::thread thread_;  // last: starts once the members above exist
+};
+
+}  // namespace zelq_test
