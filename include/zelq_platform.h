@@ -23,11 +23,16 @@
 #define ZELQ_PRINTF(fmt, first)
 #endif
 
-#ifdef __cplusplus
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #define ZELQ_NOEXCEPT noexcept
-extern "C" {
+#elif defined(__cplusplus)
+#define ZELQ_NOEXCEPT throw()
 #else
 #define ZELQ_NOEXCEPT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 /* ---- Diagnostic log -------------------------------------------------------
@@ -52,7 +57,13 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * read, so they may be anything. Messages of any length reach standard
  * output whole; the log library may cut a long record to its own limit.
  * The writes of concurrent calls may interleave. Failures of either sink
- * are ignored. */
+ * are ignored, and a sink that is a pipe with no reader does not raise
+ * SIGPIPE in the caller: the signal is held back during the writes and a
+ * SIGPIPE they raised is discarded (one already pending stays pending).
+ * Not async-signal-safe: never call it from a signal handler (the log
+ * library takes locks). A child forked from a multi-threaded process must
+ * not log before it execs, since another thread may have held such a lock
+ * at the fork. */
 ZELQ_API void zelq_platform_log(int always, const char *file, int line, int severity,
                                 const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
 

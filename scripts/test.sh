@@ -94,15 +94,16 @@ static_stage() {
   [[ $failed -eq 0 ]]
 }
 
-# Every unit-test executable under memcheck: not the stress tests, and not
-# the display test that needs the emulated machine's framebuffers.
+# Every unit-test executable under memcheck: not the stress tests, not the
+# display test that needs the emulated machine's framebuffers, and not the
+# storage test, whose malloc is a fake that memcheck would replace.
 valgrind_stage() {
   zelq_require_packages valgrind
   build_preset ci
   local passed=0 failed=0 test name log
   for test in build/ci/tests/*_test; do
     name=$(basename "$test")
-    case "$name" in stress_* | system_display_test) continue ;; esac
+    case "$name" in stress_* | system_*_test | semaphore_storage_test) continue ;; esac
     log=build/logs/valgrind-$name.log
     if valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
         --track-fds=no "$test" --gtest_brief=1 >"$log" 2>&1; then

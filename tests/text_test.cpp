@@ -46,6 +46,23 @@ TEST(Snprintf, FormatsTheMixOfBenchmarkConversions) {
   EXPECT_STREQ(buffer, "frame -42 2.500");
 }
 
+// Fortified, the C library refuses a %n in a format that could have been
+// written at run time (bionic refuses every %n): the process aborts
+// instead of storing through the argument.
+TEST(Snprintf, FortifiedBuildsAbortOnAPercentNInAWritableFormat) {
+#if !ZELQ_FORTIFIED
+  GTEST_SKIP() << "this build of the library is not fortified (not optimised)";
+#endif
+  char format[] = "count%n";
+  int stored = -1;
+  char buffer[16];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  EXPECT_DEATH(zelq_snprintf(buffer, sizeof buffer, format, &stored), "");
+#pragma GCC diagnostic pop
+  EXPECT_EQ(stored, -1);
+}
+
 TEST(Printf, WritesEveryConversionInOrderAndReturnsTheCount) {
   zelq_test::OutputCapture capture;
   const int written =

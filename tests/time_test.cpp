@@ -32,6 +32,9 @@ TEST(MillisecondDifference, MatchesTheSinglePrecisionValuesBitForBit) {
       {0, 999999999, 1000.0f},
       {0, 1, 1e-6f},
       {250000000, 750000000, 500.0f},
+      // 16819957 rounds to the float 16819956 before the division; in
+      // double it would give 16.8199577f.
+      {0, 16819957, 16.8199558f},
       {999999999, 0, 1e-6f},
       // Out of range: the sum and difference wrap as 32-bit two's complement.
       {INT_MIN, INT_MAX, -1e-6f},               // INT_MAX - INT_MIN wraps to -1

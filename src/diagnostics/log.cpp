@@ -4,6 +4,9 @@
 
 #include <android/log.h>
 
+#include <signal.h>
+#include <time.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -38,8 +41,49 @@ void write_severe_header(const char *file, int line) {
 // consumes; on 32-bit ARM it is a struct holding a pointer, passed by
 // value, so reuse happens to work there, and a test on one ABI cannot
 // vouch for the other.
+// A write to a pipe with no reader raises SIGPIPE, whose default action
+// ends the process; a log call must return whatever its sinks do. While
+// the writes run, SIGPIPE is blocked for this thread only; afterwards one
+// that they raised is taken off the pending set, and the mask is put back
+// exactly as it was. A SIGPIPE already pending before the call (possible
+// only if the caller had it blocked) is left alone.
+class SigpipeHeldBack {
+ public:
+  SigpipeHeldBack() noexcept {
+    sigemptyset(&sigpipe_);
+    sigaddset(&sigpipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &sigpipe_, &caller_mask_);
+    // Unblocked before, it cannot have been pending: it would have been
+    // delivered. Only a caller that blocks it needs the extra question.
+    already_blocked_ = sigismember(&caller_mask_, SIGPIPE) == 1;
+    if (already_blocked_) {
+      sigset_t pending;
+      sigpending(&pending);
+      was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+  }
+  ~SigpipeHeldBack() {
+    if (!was_pending_) {
+      const timespec no_wait{};
+      sigtimedwait(&sigpipe_, nullptr, &no_wait);
+    }
+    if (!already_blocked_) {
+      pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
+    }
+  }
+  SigpipeHeldBack(const SigpipeHeldBack &) = delete;
+  SigpipeHeldBack &operator=(const SigpipeHeldBack &) = delete;
+
+ private:
+  sigset_t sigpipe_;
+  sigset_t caller_mask_;
+  bool already_blocked_ = false;
+  bool was_pending_ = false;
+};
+
 __attribute__((noinline)) void write_message(const char *file, int line, int severity,
                                              const char *format, va_list arguments) {
+  const SigpipeHeldBack sigpipe_held_back;
   if (severity == kSevereSeverity) {
     write_severe_header(file, line);
   }
@@ -65,8 +109,12 @@ void zelq_disable_runtime_log(void) noexcept {
   runtime_log_enabled.store(false, std::memory_order_relaxed);
 }
 
-void zelq_platform_log(int always, const char *file, int line, int severity, const char *format,
-                       ...) noexcept {
+// No stack protector: this frame holds no buffer, only the va_list that
+// va_start fills, and the canary would triple the switched-off call, the
+// common one. write_message keeps its own.
+__attribute__((no_stack_protector)) void zelq_platform_log(int always, const char *file, int line,
+                                                           int severity, const char *format,
+                                                           ...) noexcept {
   // The switched-off call is the common one and must stay a load and a
   // return: everything else lives out of line, so this frame needs no
   // saved registers.

@@ -36,9 +36,13 @@ const char *framebuffer_path(int display) {
 extern "C" {
 
 void zelq_queryScreenDims(int *width, int *height, int display) noexcept {
-  // O_CLOEXEC: a client that execs from another thread mid-query must not
-  // hand our descriptor to the new program.
-  const FileDescriptor framebuffer(open(framebuffer_path(display), O_RDWR | O_CLOEXEC));
+  // Read-only: both queries only read, so a node the caller may read but
+  // not write still answers, and if the process has closed descriptor 1 or
+  // 2 and the device gets that number meanwhile, another thread's output
+  // cannot land in the framebuffer. O_CLOEXEC: a client that execs from
+  // another thread mid-query must not hand our descriptor to the new
+  // program.
+  const FileDescriptor framebuffer(open(framebuffer_path(display), O_RDONLY | O_CLOEXEC));
   if (!framebuffer.is_open()) {
     return;
   }

@@ -12,7 +12,9 @@ constexpr float kNanosecondsPerMillisecond = 1000000.0f;
 
 extern "C" {
 
-int zelq_get_current_timestamp(void) noexcept {
+// No stack protector: the frame holds only the timespec that the C
+// library fills, and the canary would double the cost of the call.
+__attribute__((no_stack_protector)) int zelq_get_current_timestamp(void) noexcept {
   // The wall clock, not a monotonic one: a timestamp is the nanosecond of
   // the wall-clock second, which is what callers have always been given; a
   // clock step distorts an interval, as the header says. Zeroed first: a

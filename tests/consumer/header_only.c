@@ -1,4 +1,4 @@
-/* The header on its own, compiled as strict C99 and as C++11. */
+/* The header on its own, compiled as strict C99, C++98 and C++11. */
 #include <zelq_platform.h>
 
 int header_compiles(void);

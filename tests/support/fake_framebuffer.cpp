@@ -25,12 +25,27 @@ Function next_definition(const char *name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// Built with 64-bit file offsets and time (the 32-bit glibc targets),
+// glibc's headers turn the definitions below into open64 and
+// __ioctl_time64, the names the library then calls; the C library's own
+// definitions of those are the ones to forward to.
+#if defined(__USE_FILE_OFFSET64) && !defined(__LP64__)
+constexpr const char kOpenName[] = "open64";
+#else
+constexpr const char kOpenName[] = "open";
+#endif
+#if defined(__USE_TIME_BITS64) && !defined(__LP64__)
+constexpr const char kIoctlName[] = "__ioctl_time64";
+#else
+constexpr const char kIoctlName[] = "ioctl";
+#endif
+
 OpenFunction real_open() {
-  static const auto function = next_definition<OpenFunction>("open");
+  static const auto function = next_definition<OpenFunction>(kOpenName);
   return function;
 }
 IoctlFunction real_ioctl() {
-  static const auto function = next_definition<IoctlFunction>("ioctl");
+  static const auto function = next_definition<IoctlFunction>(kIoctlName);
   return function;
 }
 CloseFunction real_close() {
@@ -53,8 +68,13 @@ FakeState &state() {
 
 int open_fake(FakeState &fakes, const std::string &device, int flags) {
   fakes.journal.push_back({FramebufferCall::Kind::kOpen, device, flags, 0});
-  if (!fakes.devices[device].present) {
+  const FakeFramebuffer &fake = fakes.devices[device];
+  if (!fake.present) {
     errno = ENOENT;
+    return -1;
+  }
+  if (!fake.writable && (flags & O_ACCMODE) != O_RDONLY) {
+    errno = EACCES;
     return -1;
   }
   // A real descriptor, so that closing it and counting descriptors behave.

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zelq_test {
 
@@ -35,4 +37,17 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attribute
     return error_number;
   }
   return zelq_test::real_pthread_create()(thread, attributes, start, argument);
+}
+
+// Joining an identifier that names no thread is undefined: glibc happens
+// to answer ESRCH, bionic aborts. This fake aborts, so a caller that joins
+// the identifier of a refused creation shows.
+extern "C" int pthread_join(pthread_t thread, void **result) {
+  if (thread == pthread_t{} || thread == zelq_test::kPoisonThread) {
+    std::fputs("pthread_join of an identifier that names no thread\n", stderr);
+    std::abort();
+  }
+  using JoinFunction = int (*)(pthread_t, void **);
+  static const auto real_join = reinterpret_cast<JoinFunction>(dlsym(RTLD_NEXT, "pthread_join"));
+  return real_join(thread, result);
 }

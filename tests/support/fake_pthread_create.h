@@ -1,7 +1,9 @@
 // The test executable defines pthread_create itself: it behaves as the C
 // library's until a test asks it to refuse, as the system does at its
 // thread limit. A refusal leaves kPoisonThread in the output first, since
-// what the real call leaves there on failure is unspecified.
+// what the real call leaves there on failure is unspecified. pthread_join
+// is defined too, and aborts on 0 or kPoisonThread, as bionic does on an
+// identifier that names no thread.
 #pragma once
 
 #include <pthread.h>

@@ -16,9 +16,59 @@ namespace {
 std::mutex capture_mutex;
 LogCapture *active_capture = nullptr;
 
+// Walks the conversions of `format` over a copy of the arguments and tells
+// whether a %s is handed a null pointer, which is undefined: glibc happens
+// to print "(null)", but a log library need not, so this one refuses.
+bool passes_null_for_a_string(const char *format, va_list arguments) {
+  va_list walk;
+  va_copy(walk, arguments);
+  bool found = false;
+  for (const char *at = std::strchr(format, '%'); at != nullptr && !found;
+       at = std::strchr(at, '%')) {
+    ++at;
+    at += std::strspn(at, "-+ #0'");
+    for (int field = 0; field < 2; ++field) {  // width, then precision
+      if (*at == '*') {
+        (void)va_arg(walk, int);
+        ++at;
+      }
+      at += std::strspn(at, "0123456789");
+      if (field == 0 && *at == '.') {
+        ++at;
+      }
+    }
+    const size_t length_modifier = std::strspn(at, "hlLqjzt");
+    const bool is_long = length_modifier > 0 && at[0] == 'l';
+    const bool is_long_long = length_modifier > 1 || (length_modifier > 0 && at[0] == 'j');
+    at += length_modifier;
+    const char conversion = *at;
+    if (conversion == '\0') {
+      break;
+    }
+    ++at;
+    if (std::strchr("diouxXc", conversion) != nullptr) {
+      is_long_long ? (void)va_arg(walk, long long) : is_long ? (void)va_arg(walk, long)
+                                                             : (void)va_arg(walk, int);
+    } else if (std::strchr("feEgGaA", conversion) != nullptr) {
+      (void)va_arg(walk, double);
+    } else if (conversion == 's') {
+      found = va_arg(walk, const char *) == nullptr;
+    } else if (conversion == 'p' || conversion == 'n') {
+      (void)va_arg(walk, void *);
+    } else if (conversion != '%') {
+      break;  // nothing this suite passes; stop checking
+    }
+  }
+  va_end(walk);
+  return found;
+}
+
 // Formatted as liblog formats a record: into a buffer of 1024 bytes, so a
 // longer text is cut to its first 1023.
 std::string format_record(const char *format, va_list arguments) {
+  if (passes_null_for_a_string(format, arguments)) {
+    return "<refused: a null pointer for %s>";
+  }
   char text[kRecordTextLimit + 1];
   const int length = std::vsnprintf(text, sizeof text, format, arguments);
   return length <= 0 ? std::string() : std::string(text);

@@ -48,6 +48,13 @@ mknod /dev/graphics/fb0 c 29 0
 mknod /dev/graphics/fb1 c 29 1
 echo "zelq-system: kernel $(uname -r), $(grep -c ^processor /proc/cpuinfo) cpus, fb0 $(cat /sys/class/graphics/fb0/virtual_size) fb1 $(cat /sys/class/graphics/fb1/virtual_size)"
 
+# Past 2038, where a 32-bit time_t clock read fails: every test runs there.
+if ! now=$(/zelq/bin/set_wall_clock "$ZELQ_WALL_CLOCK"); then
+  echo "zelq-system: CLOCK NOT SET to $ZELQ_WALL_CLOCK"
+  finish 2
+fi
+echo "zelq-system: wall clock set to $now"
+
 status=0
 # One test: its own process, the same timeout as ctest's on the host.
 run_test() {

@@ -5,7 +5,7 @@
 # fb1. Exits with the tests' status; a hang, a panic or a missing piece
 # fails the run with what the console said last.
 #   tests/system/run.sh BUILD_DIR SYSROOT WORK_DIR
-# BUILD_DIR is an ARM build (its tests/*_test are run, system_display_test
+# BUILD_DIR is an ARM build (its tests/*_test are run, the system_*_test
 # among them), SYSROOT the folder of its loader and C library, WORK_DIR where the
 # kernel packages are unpacked and the boot image is made.
 set -euo pipefail
@@ -18,6 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The machine: the device named last on the command line becomes fb0.
 fb0_size=800x600
 fb1_size=1024x768
+# 2040-01-01 00:00:00 UTC, past the end of a 32-bit time_t.
+wall_clock=2208988800
 # The build's per-test timeout (ctest's on the host) bounds each test
 # process in the machine too; the machine as a whole gets a multiple of it,
 # so a hung test is named by its own bound before the machine's fires.
@@ -51,7 +53,7 @@ busybox=$work/busybox/bin/busybox
 # ---- the initramfs ---------------------------------------------------------
 image=$work/initramfs
 rm -rf "$image"
-mkdir -p "$image"/{bin,proc,sys,dev,tmp,lib,zelq/tests,zelq/modules}
+mkdir -p "$image"/{bin,proc,sys,dev,tmp,lib,zelq/bin,zelq/tests,zelq/modules}
 cp "$busybox" "$image/bin/busybox"
 cp "$here/init.sh" "$image/init"
 chmod +x "$image/init"
@@ -66,6 +68,7 @@ cat >"$image/zelq/settings.sh" <<SETTINGS
 export ZELQ_FB0_SIZE=$fb0_size
 export ZELQ_FB1_SIZE=$fb1_size
 export ZELQ_TEST_TIMEOUT=$test_bound
+export ZELQ_WALL_CLOCK=$wall_clock
 SETTINGS
 
 strip_tool=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
@@ -116,7 +119,10 @@ resolve() {
     resolve "$found"
   done
 }
-for test in "${tests[@]}"; do
+set_wall_clock=$build/tests/set_wall_clock
+[[ -x $set_wall_clock ]] || fail "no $set_wall_clock in the build"
+cp "$set_wall_clock" "$image/zelq/bin/"
+for test in "${tests[@]}" "$set_wall_clock"; do
   resolve "$test"
 done
 interpreter=$(readelf -l "${tests[0]}" | sed -n 's/.*Requesting program interpreter: \(.*\)\]/\1/p')
@@ -155,7 +161,7 @@ if [ -z "$result" ]; then
   [ "$status" -eq 124 ] && fail "the machine did not finish within ${machine_bound}s"
   fail "the machine stopped (qemu status $status) before the tests finished"
 fi
-grep -E "zelq-system: (MISSING|MODULE FAILED|NO FRAMEBUFFERS)" "$console" >&2 && last_words
+grep -E "zelq-system: (MISSING|MODULE FAILED|NO FRAMEBUFFERS|CLOCK NOT SET)" "$console" >&2 && last_words
 passed=$(grep -cE "zelq-system: END .* 0$" "$console" || true)
 failed=$(grep -cE "zelq-system: END .* [1-9][0-9]*$" "$console" || true)
 grep -E "zelq-system: END .* [1-9][0-9]*$" "$console" >&2 || true

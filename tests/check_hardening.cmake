@@ -1,0 +1,44 @@
+# Checks that LIBRARY is hardened as a distribution builds it: full RELRO
+# (GNU_RELRO and BIND_NOW), a stack that is not executable, the stack
+# protector's __stack_chk_fail imported, a fortified formatter imported
+# when FORTIFIED, no text relocations, and no RUNPATH or RPATH with an
+# empty element (which makes the loader search the current directory).
+# Run as: cmake -DLIBRARY=... -DNM=... -DREADELF=... -DFORTIFIED=0|1 -P check_hardening.cmake
+execute_process(COMMAND ${READELF} -lW ${LIBRARY} OUTPUT_VARIABLE segments)
+execute_process(COMMAND ${READELF} -dW ${LIBRARY} OUTPUT_VARIABLE dynamic)
+execute_process(COMMAND ${NM} -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE imports)
+
+set(problems "")
+if(NOT segments MATCHES "GNU_RELRO")
+  string(APPEND problems "\n  no GNU_RELRO segment")
+endif()
+if(NOT dynamic MATCHES "\\(FLAGS\\)[^\n]*BIND_NOW" AND NOT dynamic MATCHES "\\(FLAGS_1\\)[^\n]*NOW")
+  string(APPEND problems "\n  not bound at load (no BIND_NOW): RELRO is only partial")
+endif()
+if(NOT segments MATCHES "GNU_STACK[^\n]* RW +0x")
+  string(APPEND problems "\n  the stack is executable, or no GNU_STACK header says otherwise")
+endif()
+if(NOT imports MATCHES "__stack_chk_fail")
+  string(APPEND problems "\n  no stack protector (__stack_chk_fail is not imported)")
+endif()
+if(FORTIFIED AND NOT imports MATCHES "__v[a-z]*printf_chk")
+  string(APPEND problems "\n  not fortified (no __v*printf_chk imported)")
+endif()
+if(dynamic MATCHES "TEXTREL")
+  string(APPEND problems "\n  text relocations")
+endif()
+string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*\\[[^]\n]*\\]" paths "${dynamic}")
+foreach(path IN LISTS paths)
+  string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" value "${path}")
+  if(value STREQUAL "" OR value MATCHES "(^:|::|:$)")
+    string(APPEND problems "\n  a search path with an empty element: [${value}]")
+  endif()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "${LIBRARY}:${problems}")
+endif()
+if(FORTIFIED)
+  set(fortified ", fortified")
+endif()
+message(STATUS "${LIBRARY}: full RELRO, non-executable stack, stack protector${fortified}")
