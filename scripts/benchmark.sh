@@ -1,62 +1,127 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and runs them: every export side by side
-# with the system call behind it, repeated in random order, then the table
-# of ratios.
-#   scripts/benchmark.sh [ARGS...]                   the host
-#   scripts/benchmark.sh --target armhf [ARGS...]    a smoke run under qemu-arm
-#   scripts/benchmark.sh --target arm-android-abi    (figures under emulation
-#                                                    are not comparable)
-# ARGS go to Google Benchmark (e.g. --benchmark_filter=memcpy).
+# Builds the benchmarks (Release) and runs them.
+#   scripts/benchmark.sh [ARGS...]
+#       the host: every export beside the system call behind it, repeated
+#       in random order, then the table of ratios and budgets. ARGS go to
+#       Google Benchmark, e.g. --benchmark_filter=memcpy (the call_hop row
+#       is always kept: the budgets need it) or --benchmark_out=FILE
+#       --benchmark_out_format=json for a machine-readable copy.
+#   scripts/benchmark.sh --instructions
+#       32-bit ARM, the target: exact instructions per call, counted from
+#       qemu-arm's trace of every executed instruction, for the
+#       arm-android-abi, armhf and arm-android-abi-clang builds.
+#   scripts/benchmark.sh --target armhf|arm-android-abi [ARGS...]
+#       a smoke run of the timing benchmarks under qemu-arm (times under
+#       emulation are not comparable with anything).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 
-target=host
-if [ "${1:-}" = "--target" ]; then
-  target=$2
-  shift 2
-fi
+INSTRUCTION_TARGETS=(arm-android-abi armhf arm-android-abi-clang)
+
+usage() {
+  sed -n '2,16s/^# \{0,1\}//p' "$0"
+}
+
+# Keeps call_hop in any --benchmark_filter, since every hop budget is
+# judged against it.
+host_arguments() {
+  local argument
+  for argument in "$@"; do
+    if [[ $argument == --benchmark_filter=* ]]; then
+      printf '%s\n' "--benchmark_filter=(${argument#--benchmark_filter=})|^call_hop\$"
+    else
+      printf '%s\n' "$argument"
+    fi
+  done
+}
 
 run_host() {
   zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" libbenchmark-dev
   cmake --preset bench >/dev/null
   cmake --build --preset bench -j "$(nproc)"
+  local arguments=()
+  mapfile -t arguments < <(host_arguments "$@")
   # One core, so both rows of a pair meet the same cache and frequency.
   local pin=()
   command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
   "${pin[@]}" ./build/bench/benchmarks/zelq_benchmark --benchmark_min_time=0.1 \
     --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true "$@"
+    "${arguments[@]}"
+}
+
+# Sets triplet, arch and the packages a 32-bit ARM target needs.
+arm_target() {
+  case "$1" in
+    arm-android-abi | arm-android-abi-clang)
+      triplet=arm-linux-gnueabi arch=armel qemu_prefix=/usr/arm-linux-gnueabi
+      zelq_require_packages g++-arm-linux-gnueabi qemu-user
+      [[ $1 == *-clang ]] && zelq_require_packages clang
+      zelq_fetch_armel_liblog build/third_party/liblog-armel ;;
+    armhf)
+      triplet=arm-linux-gnueabihf arch=armhf qemu_prefix=/
+      zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf ;;
+    *) echo "unknown target: $1" >&2; usage >&2; exit 2 ;;
+  esac
+}
+
+# Configures a Release build of the benchmarks for an ARM target.
+configure_arm() {
+  local target=$1 build=$2
+  shift 2
+  cmake --preset "$target" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELQ_BUILD_TESTS=OFF \
+    -DZELQ_BUILD_EXAMPLES=OFF -DZELQ_BUILD_BENCHMARKS=ON --no-warn-unused-cli "$@" >/dev/null
 }
 
 # Google Benchmark for the ARM targets comes unpacked from Debian's armel or
 # armhf packages; the run is a smoke run that proves it builds and runs.
-run_arm() {
-  local triplet arch extra=()
-  case "$target" in
-    arm-android-abi) triplet=arm-linux-gnueabi; arch=armel
-      zelq_require_packages g++-arm-linux-gnueabi qemu-user
-      zelq_fetch_armel_liblog build/third_party/liblog-armel ;;
-    armhf) triplet=arm-linux-gnueabihf; arch=armhf
-      zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf ;;
-    *) echo "unknown target: $target" >&2; exit 2 ;;
-  esac
-  local root=build/third_party/benchmark-$arch
+run_arm_smoke() {
+  local target=$1 triplet arch qemu_prefix
+  shift
+  arm_target "$target"
+  local root=build/third_party/benchmark-$arch build=build/bench-$target
   zelq_unpack_packages "$root" "libbenchmark-dev:$arch" "libbenchmark1debian:$arch"
-  local build=build/bench-$target
-  cmake --preset "$target" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELQ_BUILD_TESTS=OFF \
-    -DZELQ_BUILD_BENCHMARKS=ON -Dbenchmark_DIR="$PWD/$root/usr/lib/$triplet/cmake/benchmark" \
-    "${extra[@]}" >/dev/null
+  configure_arm "$target" "$build" -Dbenchmark_DIR="$PWD/$root/usr/lib/$triplet/cmake/benchmark"
   cmake --build "$build" -j "$(nproc)" --target zelq_benchmark
-  local prefix=/usr/$triplet
-  [ "$target" = armhf ] && prefix=/
-  LD_LIBRARY_PATH="$PWD/$root/usr/lib/$triplet" qemu-arm -L "$prefix" \
+  LD_LIBRARY_PATH="$PWD/$root/usr/lib/$triplet" qemu-arm -L "$qemu_prefix" \
     "$build/benchmarks/zelq_benchmark" --benchmark_min_time=0.01 "$@"
 }
 
-if [ "$target" = host ]; then
-  run_host "$@"
-else
-  run_arm "$@"
-fi
+# Instructions are the ARM benchmark: under emulation times mean nothing,
+# but with -singlestep qemu logs every executed instruction, so the count
+# of one call is exact and the same on every run.
+run_instructions() {
+  local target triplet arch qemu_prefix
+  for target in "${INSTRUCTION_TARGETS[@]}"; do
+    arm_target "$target"
+    local build=build/instructions-$target
+    configure_arm "$target" "$build"
+    if ! cmake --build "$build" -j "$(nproc)" --target zelq_instruction_probe \
+        >"$build.log" 2>&1; then
+      tail -n 40 "$build.log"
+      return 1
+    fi
+    local probe=$build/benchmarks/zelq_instruction_probe
+    qemu-arm -L "$qemu_prefix" -singlestep -d nochain,exec -D "$build/trace.log" "$probe" \
+      >/dev/null 2>"$build/map.txt"
+    local compiler
+    compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_\(ID\|VERSION\) "\(.*\)")$/\2/p' \
+      "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | tr '\n' ' ')
+    perl scripts/count_instructions.pl "$target (${compiler% })" "$build/map.txt" \
+      "$build/trace.log" "$probe" "$triplet-readelf"
+    rm -f "$build/trace.log"
+    echo
+  done
+}
+
+case "${1:-}" in
+  -h | --help) usage ;;
+  --instructions) run_instructions ;;
+  --target)
+    [[ $# -ge 2 ]] || { usage >&2; exit 2; }
+    target=$2
+    shift 2
+    run_arm_smoke "$target" "$@" ;;
+  *) run_host "$@" ;;
+esac

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 
-ALL_STAGES=(host asan tsan static valgrind arm-android-abi armhf system)
+ALL_STAGES=(host asan tsan static valgrind arm-android-abi arm-android-abi-clang armhf system)
 
 usage() {
   cat <<USAGE
@@ -21,6 +21,8 @@ if any fails. Stages:
   static           clang-tidy, clang-format and shellcheck
   valgrind         every unit-test executable under memcheck
   arm-android-abi  the suite as Android armeabi-v7a code, under qemu-arm
+  arm-android-abi-clang
+                   the same built by clang (the NDK's compiler family)
   armhf            the suite for hard-float 32-bit ARM Linux, under qemu-arm
   system           the Android-ABI suite inside an emulated ARM machine
 USAGE
@@ -123,6 +125,12 @@ arm_android_abi_stage() {
   zelq_require_packages g++-arm-linux-gnueabi qemu-user
   zelq_fetch_armel_liblog build/third_party/liblog-armel
   suite_stage arm-android-abi
+}
+
+arm_android_abi_clang_stage() {
+  zelq_require_packages clang g++-arm-linux-gnueabi qemu-user
+  zelq_fetch_armel_liblog build/third_party/liblog-armel
+  suite_stage arm-android-abi-clang
 }
 
 armhf_stage() {

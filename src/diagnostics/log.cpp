@@ -81,8 +81,11 @@ class SigpipeHeldBack {
   bool was_pending_ = false;
 };
 
-__attribute__((noinline)) void write_message(const char *file, int line, int severity,
-                                             const char *format, va_list arguments) {
+// The format attribute lets the compiler treat `format` as the caller's
+// checked printf format on its way to the v*printf calls.
+__attribute__((noinline, format(printf, 4, 0))) void write_message(const char *file, int line,
+                                                                   int severity, const char *format,
+                                                                   va_list arguments) {
   const SigpipeHeldBack sigpipe_held_back;
   if (severity == kSevereSeverity) {
     write_severe_header(file, line);

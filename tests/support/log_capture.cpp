@@ -47,8 +47,9 @@ bool passes_null_for_a_string(const char *format, va_list arguments) {
     }
     ++at;
     if (std::strchr("diouxXc", conversion) != nullptr) {
-      is_long_long ? (void)va_arg(walk, long long) : is_long ? (void)va_arg(walk, long)
-                                                             : (void)va_arg(walk, int);
+      is_long_long ? (void)va_arg(walk, long long)
+      : is_long    ? (void)va_arg(walk, long)
+                   : (void)va_arg(walk, int);
     } else if (std::strchr("feEgGaA", conversion) != nullptr) {
       (void)va_arg(walk, double);
     } else if (conversion == 's') {
@@ -65,7 +66,8 @@ bool passes_null_for_a_string(const char *format, va_list arguments) {
 
 // Formatted as liblog formats a record: into a buffer of 1024 bytes, so a
 // longer text is cut to its first 1023.
-std::string format_record(const char *format, va_list arguments) {
+__attribute__((format(printf, 1, 0))) std::string format_record(const char *format,
+                                                                va_list arguments) {
   if (passes_null_for_a_string(format, arguments)) {
     return "<refused: a null pointer for %s>";
   }
@@ -183,8 +185,9 @@ UncapturedRecords &uncaptured_records() {
 
 // The Android log library's entry points, as the library calls them.
 extern "C" int __android_log_vprint(int priority, const char *tag, const char *format,
-                                    va_list arguments);
-extern "C" int __android_log_print(int priority, const char *tag, const char *format, ...);
+                                    va_list arguments) __attribute__((format(printf, 3, 0)));
+extern "C" int __android_log_print(int priority, const char *tag, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 extern "C" int __android_log_vprint(int priority, const char *tag, const char *format,
                                     va_list arguments) {
