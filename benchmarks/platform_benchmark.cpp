@@ -1,13 +1,21 @@
-// Each export side by side with the system call behind it, in one run.
-// Rows come in pairs "zelq/<case>" and "raw/<case>"; a table of their
-// ratios, with the budget of each, is printed after the run.
+// Each export beside the system call behind it, in one run. Every case is
+// one body, written once over an interface: Zelq calls the library's
+// export, Raw the C library (or, where a comparison needs one, a baseline
+// in a shared library of its own, so that both pay the same call hop).
+// Rows come in pairs "zelq/<case>" and "raw/<case>"; after the run a table
+// gives each pair's ratio and budget, judged on each row's minimum over its
+// repetitions.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,32 +25,12 @@
 #include "baseline.h"
 #include "zelq_platform.h"
 
+// The written-log case calls the log library directly, so it needs one.
+#if ZELQ_BENCH_WRITTEN_LOG
+#include <android/log.h>
+#endif
+
 namespace {
-
-// ---- the cost of one call into a shared library ---------------------------
-
-void call_hop(benchmark::State &state) {
-  for (auto _ : state) {
-    zelq_bench_noop();
-  }
-}
-BENCHMARK(call_hop);
-
-// ---- diagnostics and text -------------------------------------------------
-
-void zelq_log_switched_off(benchmark::State &state) {
-  zelq_disable_runtime_log();
-  for (auto _ : state) {
-    zelq_platform_log(0, __FILE__, __LINE__, 1, "frame %d", 7);
-  }
-}
-void raw_log_switched_off(benchmark::State &state) {
-  for (auto _ : state) {
-    zelq_bench_load_flag(0, __FILE__, __LINE__, 1, "frame %d", 7);
-  }
-}
-BENCHMARK(zelq_log_switched_off)->Name("zelq/log_switched_off");
-BENCHMARK(raw_log_switched_off)->Name("raw/log_switched_off");
 
 __attribute__((noinline, format(printf, 3, 4))) int local_snprintf(char *buffer, size_t size,
                                                                    const char *format, ...) {
@@ -53,57 +41,196 @@ __attribute__((noinline, format(printf, 3, 4))) int local_snprintf(char *buffer,
   return length;
 }
 
-void zelq_snprintf_mix(benchmark::State &state) {
+__attribute__((noinline, format(printf, 1, 2))) int local_printf(const char *format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int written = std::vprintf(format, arguments);
+  va_end(arguments);
+  return written;
+}
+
+// The library's exports.
+struct Zelq {
+  using Semaphore = zelq_sem *;
+  static Semaphore make_semaphore() { return zelq_sem_create(0); }
+  static void destroy(Semaphore semaphore) { zelq_sem_delete(semaphore); }
+  static void post(Semaphore semaphore, int count) { zelq_sem_release(semaphore, count); }
+  static void wait(Semaphore semaphore) { zelq_sem_acquire(semaphore); }
+  static void log_switched_off() { zelq_platform_log(0, __FILE__, __LINE__, 1, "frame %d", 7); }
+  static void log_written(int severity) {
+    zelq_platform_log(1, "frame.cpp", 42, severity, "frame %d", 7);
+  }
+  static int format(char *buffer, size_t size) {
+    return zelq_snprintf(buffer, size, "%s %d %.3f", "frame", 42, 3.14159);
+  }
+  static int print() { return zelq_printf("frame %d %.3f\n", 42, 3.14159); }
+  static void *copy(void *to, const void *from, size_t size) { return zelq_memcpy(to, from, size); }
+  static void *fill(void *to, size_t size) { return zelq_memset(to, 0x5a, size); }
+  static int compare(const char *left, const char *right) { return zelq_strcmp(left, right); }
+  static pthread_t start(void *(*routine)(void *)) { return zelq_thread_create(routine, nullptr); }
+  static void join(pthread_t thread) { zelq_thread_destroy(thread); }
+  static int timestamp() { return zelq_get_current_timestamp(); }
+};
+
+// What the exports stand for, called directly.
+struct Raw {
+  using Semaphore = sem_t *;
+  static Semaphore make_semaphore() {
+    auto *semaphore = new sem_t;
+    sem_init(semaphore, 0, 0);
+    return semaphore;
+  }
+  static void destroy(Semaphore semaphore) {
+    sem_destroy(semaphore);
+    delete semaphore;
+  }
+  static void post(Semaphore semaphore, int count) {
+    for (int posted = 0; posted < count; ++posted) {
+      sem_post(semaphore);
+    }
+  }
+  static void wait(Semaphore semaphore) { sem_wait(semaphore); }
+  // What a switched-off call cannot be cheaper than: a relaxed load and a
+  // return, one call into a shared library away.
+  static void log_switched_off() { zelq_bench_load_flag(0, __FILE__, __LINE__, 1, "frame %d", 7); }
+#if ZELQ_BENCH_WRITTEN_LOG
+  // The same writes, made directly: header, message, newline on each sink.
+  static void log_written(int severity) {
+    constexpr const char kTag[] = "zelq_manager_debug";
+    if (severity == 2) {
+      std::printf("\n*** Severe Error Below, File: %s, Line: %d:\n", "frame.cpp", 42);
+      __android_log_print(ANDROID_LOG_ERROR, kTag, "\n*** Severe Error Below, File: %s, Line: %d\n",
+                          "frame.cpp", 42);
+    }
+    std::printf("frame %d", 7);
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "frame %d", 7);
+    std::putchar('\n');
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "\n");
+  }
+#endif
+  static int format(char *buffer, size_t size) {
+    return local_snprintf(buffer, size, "%s %d %.3f", "frame", 42, 3.14159);
+  }
+  static int print() { return local_printf("frame %d %.3f\n", 42, 3.14159); }
+  static void *copy(void *to, const void *from, size_t size) { return std::memcpy(to, from, size); }
+  static void *fill(void *to, size_t size) { return std::memset(to, 0x5a, size); }
+  static int compare(const char *left, const char *right) { return std::strcmp(left, right); }
+  static pthread_t start(void *(*routine)(void *)) {
+    pthread_t thread;
+    pthread_create(&thread, nullptr, routine, nullptr);
+    return thread;
+  }
+  static void join(pthread_t thread) { pthread_join(thread, nullptr); }
+  static int timestamp() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int>(now.tv_nsec);
+  }
+};
+
+// Standard output and standard error go to /dev/null while a writing case
+// runs (the reporter writes between cases, not during them).
+class QuietStandardStreams {
+ public:
+  QuietStandardStreams() {
+    std::fflush(stdout);
+    saved_out_ = dup(STDOUT_FILENO);
+    saved_err_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStandardStreams() {
+    std::fflush(stdout);
+    dup2(saved_out_, STDOUT_FILENO);
+    dup2(saved_err_, STDERR_FILENO);
+    close(saved_out_);
+    close(saved_err_);
+  }
+  QuietStandardStreams(const QuietStandardStreams &) = delete;
+  QuietStandardStreams &operator=(const QuietStandardStreams &) = delete;
+
+ private:
+  int saved_out_;
+  int saved_err_;
+};
+
+// ---- the cases --------------------------------------------------------------
+
+void call_hop(benchmark::State &state) {
+  for (auto _ : state) {
+    zelq_bench_noop();
+  }
+}
+
+template <typename Api>
+void log_switched_off(benchmark::State &state) {
+  zelq_disable_runtime_log();
+  for (auto _ : state) {
+    Api::log_switched_off();
+  }
+}
+
+// Argument: the severity (1 ordinary, 2 severe).
+template <typename Api>
+void log_written(benchmark::State &state) {
+  const QuietStandardStreams quiet;
+  const auto severity = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Api::log_written(severity);
+  }
+}
+
+template <typename Api>
+void snprintf_mix(benchmark::State &state) {
   char buffer[128];
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        zelq_snprintf(buffer, sizeof buffer, "%s %d %.3f", "frame", 42, 3.14159));
+    benchmark::DoNotOptimize(Api::format(buffer, sizeof buffer));
     benchmark::ClobberMemory();
   }
 }
-void raw_snprintf_mix(benchmark::State &state) {
-  char buffer[128];
+
+template <typename Api>
+void printf_mix(benchmark::State &state) {
+  const QuietStandardStreams quiet;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        local_snprintf(buffer, sizeof buffer, "%s %d %.3f", "frame", 42, 3.14159));
-    benchmark::ClobberMemory();
+    benchmark::DoNotOptimize(Api::print());
   }
 }
-BENCHMARK(zelq_snprintf_mix)->Name("zelq/snprintf");
-BENCHMARK(raw_snprintf_mix)->Name("raw/snprintf");
 
 // Sizes come from the benchmark's argument, so the compiler cannot inline a
 // fixed-size copy into the direct rows. Source and destination share one
 // allocation, 128 bytes apart modulo 4 KiB, so that neither row suffers
 // from the two addresses aliasing in the store buffer and not the other.
-template <bool kZelq>
+template <typename Api>
 void memcpy_bytes(benchmark::State &state) {
   const auto size = static_cast<size_t>(state.range(0));
   std::vector<char> storage(2 * size + 256, 'a');
   const char *source = storage.data();
   char *destination = storage.data() + size + 128;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kZelq ? zelq_memcpy(destination, source, size)
-                                   : std::memcpy(destination, source, size));
+    benchmark::DoNotOptimize(Api::copy(destination, source, size));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-template <bool kZelq>
+
+template <typename Api>
 void memset_bytes(benchmark::State &state) {
   const auto size = static_cast<size_t>(state.range(0));
   std::vector<char> destination(size);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kZelq ? zelq_memset(destination.data(), 0x5a, size)
-                                   : std::memset(destination.data(), 0x5a, size));
+    benchmark::DoNotOptimize(Api::fill(destination.data(), size));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-template <bool kZelq>
+
+// Two equal texts, so the whole of both is read, laid out as the copy's
+// source and destination are.
+template <typename Api>
 void strcmp_bytes(benchmark::State &state) {
-  // Two equal texts, so the whole of both is read, laid out as the copy's
-  // source and destination are.
   const auto size = static_cast<size_t>(state.range(0));
   std::vector<char> storage(2 * size + 256, 'q');
   const char *left = storage.data();
@@ -111,155 +238,78 @@ void strcmp_bytes(benchmark::State &state) {
   storage[size - 1] = '\0';
   storage[2 * size + 127] = '\0';
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kZelq ? zelq_strcmp(left, right) : std::strcmp(left, right));
+    benchmark::DoNotOptimize(Api::compare(left, right));
   }
 }
-#define ZELQ_SIZES Arg(16)->Arg(4096)->Arg(1 << 20)
-BENCHMARK(memcpy_bytes<true>)->Name("zelq/memcpy")->ZELQ_SIZES;
-BENCHMARK(memcpy_bytes<false>)->Name("raw/memcpy")->ZELQ_SIZES;
-BENCHMARK(memset_bytes<true>)->Name("zelq/memset")->ZELQ_SIZES;
-BENCHMARK(memset_bytes<false>)->Name("raw/memset")->ZELQ_SIZES;
-BENCHMARK(strcmp_bytes<true>)->Name("zelq/strcmp")->ZELQ_SIZES;
-BENCHMARK(strcmp_bytes<false>)->Name("raw/strcmp")->ZELQ_SIZES;
 
-// ---- semaphores and threads -----------------------------------------------
-
-void zelq_release_acquire(benchmark::State &state) {
-  zelq_sem *semaphore = zelq_sem_create(0);
+template <typename Api>
+void release1_acquire(benchmark::State &state) {
+  const typename Api::Semaphore semaphore = Api::make_semaphore();
   for (auto _ : state) {
-    zelq_sem_release(semaphore, 1);
-    zelq_sem_acquire(semaphore);
+    Api::post(semaphore, 1);
+    Api::wait(semaphore);
   }
-  zelq_sem_delete(semaphore);
+  Api::destroy(semaphore);
 }
-void raw_post_wait(benchmark::State &state) {
-  sem_t semaphore;
-  sem_init(&semaphore, 0, 0);
-  for (auto _ : state) {
-    sem_post(&semaphore);
-    sem_wait(&semaphore);
-  }
-  sem_destroy(&semaphore);
-}
-BENCHMARK(zelq_release_acquire)->Name("zelq/release1_acquire");
-BENCHMARK(raw_post_wait)->Name("raw/release1_acquire");
 
-void zelq_release_1000(benchmark::State &state) {
-  zelq_sem *semaphore = zelq_sem_create(0);
+// One timed release of 1000 units; the acquires that drain them are not
+// timed.
+template <typename Api>
+void release1000(benchmark::State &state) {
+  const typename Api::Semaphore semaphore = Api::make_semaphore();
   for (auto _ : state) {
-    zelq_sem_release(semaphore, 1000);
+    Api::post(semaphore, 1000);
     state.PauseTiming();
     for (int unit = 0; unit < 1000; ++unit) {
-      zelq_sem_acquire(semaphore);
+      Api::wait(semaphore);
     }
     state.ResumeTiming();
   }
-  zelq_sem_delete(semaphore);
+  Api::destroy(semaphore);
 }
-void raw_post_1000(benchmark::State &state) {
-  sem_t semaphore;
-  sem_init(&semaphore, 0, 0);
-  for (auto _ : state) {
-    for (int unit = 0; unit < 1000; ++unit) {
-      sem_post(&semaphore);
-    }
-    state.PauseTiming();
-    for (int unit = 0; unit < 1000; ++unit) {
-      sem_wait(&semaphore);
-    }
-    state.ResumeTiming();
-  }
-  sem_destroy(&semaphore);
-}
-BENCHMARK(zelq_release_1000)->Name("zelq/release1000");
-BENCHMARK(raw_post_1000)->Name("raw/release1000");
 
 // A partner thread answers every ping with a pong; one iteration is one
 // round trip. A last ping after the stop flag is set ends the partner.
-void zelq_ping_pong(benchmark::State &state) {
-  zelq_sem *ping = zelq_sem_create(0);
-  zelq_sem *pong = zelq_sem_create(0);
+template <typename Api>
+void ping_pong(benchmark::State &state) {
+  const typename Api::Semaphore ping = Api::make_semaphore();
+  const typename Api::Semaphore pong = Api::make_semaphore();
   bool stop = false;
   std::thread partner([&] {
     for (;;) {
-      zelq_sem_acquire(ping);
+      Api::wait(ping);
       if (stop) {
         return;
       }
-      zelq_sem_release(pong, 1);
+      Api::post(pong, 1);
     }
   });
   for (auto _ : state) {
-    zelq_sem_release(ping, 1);
-    zelq_sem_acquire(pong);
+    Api::post(ping, 1);
+    Api::wait(pong);
   }
   stop = true;
-  zelq_sem_release(ping, 1);
+  Api::post(ping, 1);
   partner.join();
-  zelq_sem_delete(ping);
-  zelq_sem_delete(pong);
+  Api::destroy(ping);
+  Api::destroy(pong);
 }
-void raw_ping_pong(benchmark::State &state) {
-  sem_t ping;
-  sem_t pong;
-  sem_init(&ping, 0, 0);
-  sem_init(&pong, 0, 0);
-  bool stop = false;
-  std::thread partner([&] {
-    for (;;) {
-      sem_wait(&ping);
-      if (stop) {
-        return;
-      }
-      sem_post(&pong);
-    }
-  });
-  for (auto _ : state) {
-    sem_post(&ping);
-    sem_wait(&pong);
-  }
-  stop = true;
-  sem_post(&ping);
-  partner.join();
-  sem_destroy(&ping);
-  sem_destroy(&pong);
-}
-BENCHMARK(zelq_ping_pong)->Name("zelq/ping_pong")->UseRealTime();
-BENCHMARK(raw_ping_pong)->Name("raw/ping_pong")->UseRealTime();
 
 void *return_at_once(void *argument) { return argument; }
 
-void zelq_thread_cycle(benchmark::State &state) {
+template <typename Api>
+void thread_create_destroy(benchmark::State &state) {
   for (auto _ : state) {
-    zelq_thread_destroy(zelq_thread_create(return_at_once, nullptr));
+    Api::join(Api::start(return_at_once));
   }
 }
-void raw_thread_cycle(benchmark::State &state) {
-  for (auto _ : state) {
-    pthread_t thread;
-    pthread_create(&thread, nullptr, return_at_once, nullptr);
-    pthread_join(thread, nullptr);
-  }
-}
-BENCHMARK(zelq_thread_cycle)->Name("zelq/thread_create_destroy")->UseRealTime();
-BENCHMARK(raw_thread_cycle)->Name("raw/thread_create_destroy")->UseRealTime();
 
-// ---- time -----------------------------------------------------------------
-
-void zelq_timestamp(benchmark::State &state) {
+template <typename Api>
+void timestamp(benchmark::State &state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(zelq_get_current_timestamp());
+    benchmark::DoNotOptimize(Api::timestamp());
   }
 }
-void raw_clock_gettime(benchmark::State &state) {
-  for (auto _ : state) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    benchmark::DoNotOptimize(now.tv_nsec);
-  }
-}
-BENCHMARK(zelq_timestamp)->Name("zelq/timestamp");
-BENCHMARK(raw_clock_gettime)->Name("raw/timestamp");
 
 void millisecond_difference(benchmark::State &state) {
   int start = 999999000;
@@ -270,7 +320,48 @@ void millisecond_difference(benchmark::State &state) {
     benchmark::DoNotOptimize(zelq_get_millisecond_difference(start, end));
   }
 }
-BENCHMARK(millisecond_difference);
+
+double minimum(const std::vector<double> &values) {
+  return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+using Case = void (*)(benchmark::State &);
+
+// Registers one case as "zelq/<name>" and "raw/<name>", both with the
+// "min" statistic that the table judges, and lets `configure` add the
+// arguments or the clock the case needs.
+template <typename Configure>
+void register_pair(const std::string &name, Case zelq, Case raw, Configure configure) {
+  for (const auto &[prefix, body] : {std::pair{"zelq/", zelq}, std::pair{"raw/", raw}}) {
+    configure(benchmark::RegisterBenchmark((prefix + name).c_str(), body)
+                  ->ComputeStatistics("min", minimum));
+  }
+}
+
+void register_cases() {
+  const auto as_is = [](benchmark::internal::Benchmark *) {};
+  const auto sizes = [](benchmark::internal::Benchmark *b) { b->Arg(16)->Arg(4096)->Arg(1 << 20); };
+  const auto real_time = [](benchmark::internal::Benchmark *b) { b->UseRealTime(); };
+  benchmark::RegisterBenchmark("call_hop", call_hop)->ComputeStatistics("min", minimum);
+  register_pair("log_switched_off", log_switched_off<Zelq>, log_switched_off<Raw>, as_is);
+#if ZELQ_BENCH_WRITTEN_LOG
+  register_pair("log_written", log_written<Zelq>, log_written<Raw>,
+                [](benchmark::internal::Benchmark *b) { b->ArgName("severity")->Arg(1)->Arg(2); });
+#endif
+  register_pair("snprintf", snprintf_mix<Zelq>, snprintf_mix<Raw>, as_is);
+  register_pair("printf", printf_mix<Zelq>, printf_mix<Raw>, as_is);
+  register_pair("memcpy", memcpy_bytes<Zelq>, memcpy_bytes<Raw>, sizes);
+  register_pair("memset", memset_bytes<Zelq>, memset_bytes<Raw>, sizes);
+  register_pair("strcmp", strcmp_bytes<Zelq>, strcmp_bytes<Raw>, sizes);
+  register_pair("release1_acquire", release1_acquire<Zelq>, release1_acquire<Raw>, as_is);
+  register_pair("release1000", release1000<Zelq>, release1000<Raw>, as_is);
+  register_pair("ping_pong", ping_pong<Zelq>, ping_pong<Raw>, real_time);
+  register_pair("thread_create_destroy", thread_create_destroy<Zelq>, thread_create_destroy<Raw>,
+                real_time);
+  register_pair("timestamp", timestamp<Zelq>, timestamp<Raw>, as_is);
+  benchmark::RegisterBenchmark("millisecond_difference", millisecond_difference)
+      ->ComputeStatistics("min", minimum);
+}
 
 // ---- the ratio table ------------------------------------------------------
 
@@ -284,7 +375,10 @@ struct Budget {
 const std::map<std::string, Budget> &budgets() {
   static const std::map<std::string, Budget> table = {
       {"log_switched_off", {1.10, 0}},
+      {"log_written/severity:1", {1.15, 0}},
+      {"log_written/severity:2", {1.15, 0}},
       {"snprintf", {1.05, 0}},
+      {"printf", {1.05, 0}},
       {"memcpy/16", {1.0, 1}},
       {"memcpy/4096", {1.05, 0}},
       {"memcpy/1048576", {1.05, 0}},
@@ -303,30 +397,52 @@ const std::map<std::string, Budget> &budgets() {
   return table;
 }
 
+// Colour only where Google Benchmark itself would use it: on a terminal,
+// unless --benchmark_color says otherwise.
+bool wants_colour(int argc, char **argv) {
+  std::string choice = "auto";
+  for (int index = 1; index < argc; ++index) {
+    const std::string argument = argv[index];
+    if (argument.rfind("--benchmark_color=", 0) == 0) {
+      choice = argument.substr(std::strlen("--benchmark_color="));
+    }
+  }
+  if (choice == "auto") {
+    const char *term = std::getenv("TERM");
+    return isatty(STDOUT_FILENO) != 0 && term != nullptr && std::strcmp(term, "dumb") != 0;
+  }
+  return choice == "true" || choice == "yes" || choice == "1";
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
+      const bool is_minimum = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+      // A single repetition has no aggregates: its one run stands.
+      if (is_minimum || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
         std::string name = run.run_name.str();
-        const auto slash = name.find("/real_time");
-        if (slash != std::string::npos) {
-          name.erase(slash);
+        const auto suffix = name.find("/real_time");
+        if (suffix != std::string::npos) {
+          name.erase(suffix);
         }
-        // A median replaces the single repetitions.
-        if (median || nanoseconds_.count(name) == 0) {
-          nanoseconds_[name] = run.GetAdjustedRealTime();
-        }
+        nanoseconds_[name] = run.GetAdjustedRealTime();
       }
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const double hop = nanoseconds_.count("call_hop") ? nanoseconds_["call_hop"] : 0.0;
-    std::printf("\ncall into a shared library (call_hop): %.2f ns\n\n", hop);
+    const auto hop = nanoseconds_.find("call_hop");
+    if (hop == nanoseconds_.end()) {
+      std::printf("\ncall_hop was not run: no budget is judged\n");
+      return;
+    }
+    std::printf("\ncall into a shared library (call_hop): %.2f ns\n", hop->second);
+    std::printf("Each row is judged on its minimum over the repetitions.\n\n");
     std::printf("%-24s %12s %12s %7s  %-22s %s\n", "case", "zelq ns/op", "raw ns/op", "ratio",
                 "budget", "within");
     for (const auto &[name, budget] : budgets()) {
@@ -335,7 +451,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (zelq == nanoseconds_.end() || raw == nanoseconds_.end()) {
         continue;  // filtered out
       }
-      const double limit = std::max(raw->second * budget.ratio, raw->second + budget.hops * hop);
+      const double limit =
+          std::max(raw->second * budget.ratio, raw->second + budget.hops * hop->second);
       char description[32];
       if (budget.hops > 0) {
         std::snprintf(description, sizeof description, "raw + %d hop%s", budget.hops,
@@ -346,9 +463,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("%-24s %12.2f %12.2f %7.3f  %-22s %s\n", name.c_str(), zelq->second, raw->second,
                   zelq->second / raw->second, description, zelq->second <= limit ? "yes" : "NO");
     }
-    if (nanoseconds_.count("millisecond_difference") != 0) {
-      std::printf("%-24s %12.2f\n", "millisecond_difference",
-                  nanoseconds_["millisecond_difference"]);
+    const auto difference = nanoseconds_.find("millisecond_difference");
+    if (difference != nanoseconds_.end()) {
+      std::printf("%-24s %12.2f\n", "millisecond_difference", difference->second);
     }
   }
 
@@ -359,11 +476,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char **argv) {
+  const bool colour = wants_colour(argc, argv);
+  register_cases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  RatioReporter reporter;
+  RatioReporter reporter(colour);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -4,6 +4,10 @@
 # own that writes logcat-style lines to standard error.
 set(ZELQ_LOG_SINK "auto" CACHE STRING "System log sink: auto, liblog or fallback")
 set_property(CACHE ZELQ_LOG_SINK PROPERTY STRINGS auto liblog fallback)
+if(NOT ZELQ_LOG_SINK MATCHES "^(auto|liblog|fallback)$")
+  message(FATAL_ERROR "ZELQ_LOG_SINK is \"${ZELQ_LOG_SINK}\"; it must be auto (liblog where one "
+                      "is found, else the fallback), liblog or fallback")
+endif()
 set(ZELQ_LIBLOG_ROOT "" CACHE PATH "Folder holding an unpacked liblog (usr/include/android, usr/lib/<triplet>/android)")
 
 if(NOT ZELQ_LOG_SINK STREQUAL "fallback")
@@ -37,6 +41,9 @@ endif()
 if(ZELQ_HAVE_LIBLOG)
   set(ZELQ_CHOSEN_LOG_SINK liblog)
   message(STATUS "zelq_platform: system log sink: liblog (${ZELQ_LIBLOG_LIBRARY})")
+elseif(ZELQ_LOG_SINK STREQUAL "fallback")
+  set(ZELQ_CHOSEN_LOG_SINK fallback)
+  message(STATUS "zelq_platform: system log sink: fallback (standard error), as asked")
 else()
   set(ZELQ_CHOSEN_LOG_SINK fallback)
   message(STATUS "zelq_platform: system log sink: fallback (standard error; no liblog found)")

@@ -12,6 +12,15 @@
 #ifndef ZELQ_PLATFORM_H
 #define ZELQ_PLATFORM_H
 
+/* The library's version, the one source of it (the build reads it from
+ * here). The major number changes only with an incompatible change of the
+ * interface; the soname never carries it (Android loads libraries by file
+ * name). */
+#define ZELQ_PLATFORM_VERSION_MAJOR 1
+#define ZELQ_PLATFORM_VERSION_MINOR 0
+#define ZELQ_PLATFORM_VERSION_PATCH 0
+#define ZELQ_PLATFORM_VERSION_STRING "1.0.0"
+
 #include <pthread.h>
 #include <stddef.h>
 

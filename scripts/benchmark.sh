@@ -48,6 +48,7 @@ run_host() {
   command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
   "${pin[@]}" ./build/bench/benchmarks/zelq_benchmark --benchmark_min_time=0.1 \
     --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true \
     "${arguments[@]}"
 }
 

@@ -42,7 +42,7 @@ for argument in "$@"; do
 done
 [[ ${#stages[@]} -eq 0 ]] && stages=("${ALL_STAGES[@]}")
 
-zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest
+zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools
 
 jobs=$(nproc)
 mkdir -p build/logs

@@ -1,4 +1,6 @@
-# Checks that Android.bp builds the same sources as CMakeLists.txt.
+# Checks that Android.bp builds the same sources as CMakeLists.txt, and
+# declares the library's name, liblog, the export list, the 32-bit build,
+# the static C++ runtime and the licence.
 # Run as: cmake -DANDROID_BP=... -DSOURCES="a;b" -P check_android_bp.cmake
 file(READ ${ANDROID_BP} blueprint)
 if(NOT blueprint MATCHES "srcs: \\[([^]]*)\\]")
@@ -18,7 +20,11 @@ if(NOT listed STREQUAL expected)
                       "  Android.bp: ${listed}\n  CMake:      ${expected}")
 endif()
 foreach(required "name: \"libzelq_platform\"" "shared_libs: \\[\"liblog\"\\]"
-        "export_include_dirs: \\[\"include\"\\]" "version_script: \"cmake/exports.map\"")
+        "export_include_dirs: \\[\"include\"\\]" "version_script: \"cmake/exports.map\""
+        "stl: \"libc\\+\\+_static\"" "compile_multilib: \"32\""
+        "default_applicable_licenses: \\[\"libzelq_platform_license\"\\]"
+        "license_kinds: \\[\"SPDX-license-identifier-Apache-2.0\"\\]"
+        "license_text: \\[\"LICENSE\"\\]")
   if(NOT blueprint MATCHES "${required}")
     message(FATAL_ERROR "Android.bp lacks ${required}")
   endif()

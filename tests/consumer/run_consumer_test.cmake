@@ -2,6 +2,7 @@
 # two clients against the installed tree only: a C99 one through pkg-config
 # and a C++ one through find_package(zelq_platform CONFIG).
 # Run as: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCC=... -DCXX=... -P ...
+cmake_minimum_required(VERSION 3.22)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -21,6 +22,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed include/zelq_platform.h lib/libzelq_platform.so lib/pkgconfig/zelq_platform.pc
+        share/doc/zelq_platform/LICENSE
         lib/cmake/zelq_platform/zelq_platformConfig.cmake
         lib/cmake/zelq_platform/zelq_platformConfigVersion.cmake)
   if(NOT EXISTS ${prefix}/${installed})
@@ -35,7 +37,20 @@ string(STRIP "${run_output}" cflags)
 separate_arguments(cflags UNIX_COMMAND "${cflags}")
 run(pkg-config --libs zelq_platform)
 string(STRIP "${run_output}" libs)
+if("${cflags} ${libs}" MATCHES "/\\.\\./|/\\./")
+  message(FATAL_ERROR "pkg-config paths are not normalised: ${cflags} ${libs}")
+endif()
 separate_arguments(libs UNIX_COMMAND "${libs}")
+# The header is the one source of the version: the package's version file
+# and the pkg-config file must say the same.
+file(STRINGS ${prefix}/include/zelq_platform.h header_version
+     REGEX "^#define ZELQ_PLATFORM_VERSION_STRING ")
+string(REGEX REPLACE ".*\"(.*)\".*" "\\1" header_version "${header_version}")
+run(pkg-config --modversion zelq_platform)
+string(STRIP "${run_output}" pc_version)
+if(NOT pc_version STREQUAL header_version)
+  message(FATAL_ERROR "pkg-config says version ${pc_version}, the header ${header_version}")
+endif()
 run(${CC} -std=c99 -pedantic -Wall -Wextra -Werror ${cflags} ${SOURCE_DIR}/client.c ${libs}
     -o ${WORK_DIR}/c99_client)
 set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
@@ -48,5 +63,5 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -DCMAKE_CXX_COMPILE
     -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx)
 run(${WORK_DIR}/cxx/cxx_client)
-expect_output("${run_output}" "^c\\+\\+ client: 2 units, 0\\.5 ms\n$")
+expect_output("${run_output}" "^c\\+\\+ client: 2 units, 0\\.5 ms, header ${header_version}, package ${header_version}\n$")
 message(STATUS "both clients built against ${prefix} and ran")

@@ -1,0 +1,45 @@
+# Configures the tree TREE in ways a new user might, each of which must
+# fail with a message that says what to do, or succeed saying what it did.
+# Run as: cmake -DTREE=... -DWORK_DIR=... -P run_configure_checks.cmake
+cmake_minimum_required(VERSION 3.22)
+file(REMOVE_RECURSE ${WORK_DIR})
+set(no_ndk --unset=ANDROID_NDK --unset=ANDROID_NDK_HOME --unset=ANDROID_NDK_ROOT)
+# A stand-in NDK whose toolchain file only says that it was reached.
+set(fake_ndk ${WORK_DIR}/fake-ndk)
+file(WRITE ${fake_ndk}/build/cmake/android.toolchain.cmake
+     "message(FATAL_ERROR \"the NDK's toolchain file was reached\")\n")
+
+# zelq_configure(NAME SUCCEEDS|FAILS EXPECTED [UNEXPECTED] -- ENV... -- ARGS...)
+function(zelq_configure name outcome expected unexpected)
+  cmake_parse_arguments(ARG "" "" "ENV;ARGS" ${ARGN})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ARG_ENV}
+                          ${CMAKE_COMMAND} -S ${TREE} -B ${WORK_DIR}/${name} -DZELQ_BUILD_TESTS=OFF
+                          -DZELQ_BUILD_EXAMPLES=OFF ${ARG_ARGS}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "[ \n]+" " " flat "${out}")
+  if((outcome STREQUAL "FAILS") EQUAL (status EQUAL 0))
+    message(FATAL_ERROR "${name}: configure should have ${outcome}:\n${out}")
+  endif()
+  if(NOT flat MATCHES "${expected}")
+    message(FATAL_ERROR "${name}: expected a message matching '${expected}':\n${out}")
+  endif()
+  if(unexpected AND flat MATCHES "${unexpected}")
+    message(FATAL_ERROR "${name}: the message '${unexpected}' does not belong here:\n${out}")
+  endif()
+  message(STATUS "${name}: ${outcome} as it should")
+endfunction()
+
+zelq_configure(unknown_sink FAILS
+  "ZELQ_LOG_SINK is \"bogus\"; it must be auto \\(liblog where one is found, else the fallback\\), liblog or fallback"
+  "" ARGS -DZELQ_LOG_SINK=bogus)
+zelq_configure(fallback_asked_for SUCCEEDS "system log sink: fallback \\(standard error\\), as asked"
+  "no liblog found" ARGS -DZELQ_LOG_SINK=fallback)
+zelq_configure(static_asked_for FAILS "is a shared library only; BUILD_SHARED_LIBS=OFF cannot make it static"
+  "" ARGS -DBUILD_SHARED_LIBS=OFF)
+zelq_configure(ndk_missing FAILS "No Android NDK: set ANDROID_NDK \\(or ANDROID_NDK_HOME or ANDROID_NDK_ROOT\\)"
+  "" ENV ${no_ndk} ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
+foreach(variable ANDROID_NDK ANDROID_NDK_HOME ANDROID_NDK_ROOT)
+  zelq_configure(ndk_from_${variable} FAILS "the NDK's toolchain file was reached" ""
+    ENV ${no_ndk} ${variable}=${fake_ndk}
+    ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
+endforeach()
