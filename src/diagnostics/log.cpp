@@ -75,8 +75,8 @@ class SigpipeHeldBack {
   SigpipeHeldBack &operator=(const SigpipeHeldBack &) = delete;
 
  private:
-  sigset_t sigpipe_;
-  sigset_t caller_mask_;
+  sigset_t sigpipe_{};
+  sigset_t caller_mask_{};
   bool already_blocked_ = false;
   bool was_pending_ = false;
 };
