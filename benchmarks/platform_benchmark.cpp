@@ -414,6 +414,17 @@ bool wants_colour(int argc, char **argv) {
   return choice == "true" || choice == "yes" || choice == "1";
 }
 
+// A row within 1 % of its limit is closer to it than two runs on this kind
+// of machine agree (about one clock cycle on the cheapest rows): it reads
+// "at limit" rather than a yes or a no that the next run may reverse.
+const char *verdict(double nanoseconds, double limit) {
+  constexpr double kResolution = 0.01;
+  if (nanoseconds > limit * (1.0 + kResolution)) {
+    return "NO";
+  }
+  return nanoseconds < limit * (1.0 - kResolution) ? "yes" : "at limit";
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   explicit RatioReporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
@@ -442,7 +453,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       return;
     }
     std::printf("\ncall into a shared library (call_hop): %.2f ns\n", hop->second);
-    std::printf("Each row is judged on its minimum over the repetitions.\n\n");
+    std::printf(
+        "Each row is judged on its minimum over the repetitions; within 1 %% of its\n"
+        "limit it reads \"at limit\".\n\n");
     std::printf("%-24s %12s %12s %7s  %-22s %s\n", "case", "zelq ns/op", "raw ns/op", "ratio",
                 "budget", "within");
     for (const auto &[name, budget] : budgets()) {
@@ -461,7 +474,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::snprintf(description, sizeof description, "%.2fx raw", budget.ratio);
       }
       std::printf("%-24s %12.2f %12.2f %7.3f  %-22s %s\n", name.c_str(), zelq->second, raw->second,
-                  zelq->second / raw->second, description, zelq->second <= limit ? "yes" : "NO");
+                  zelq->second / raw->second, description, verdict(zelq->second, limit));
     }
     const auto difference = nanoseconds_.find("millisecond_difference");
     if (difference != nanoseconds_.end()) {

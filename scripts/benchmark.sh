@@ -46,8 +46,8 @@ run_host() {
   # One core, so both rows of a pair meet the same cache and frequency.
   local pin=()
   command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
-  "${pin[@]}" ./build/bench/benchmarks/zelq_benchmark --benchmark_min_time=0.1 \
-    --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+  "${pin[@]}" ./build/bench/benchmarks/zelq_benchmark --benchmark_min_time=0.05 \
+    --benchmark_repetitions=30 --benchmark_enable_random_interleaving=true \
     --benchmark_display_aggregates_only=true \
     "${arguments[@]}"
 }
