@@ -118,9 +118,8 @@ void zelq_disable_runtime_log(void) noexcept {
 __attribute__((no_stack_protector)) void zelq_platform_log(int always, const char *file, int line,
                                                            int severity, const char *format,
                                                            ...) noexcept {
-  // The switched-off call is the common one and must stay a load and a
-  // return: everything else lives out of line, so this frame needs no
-  // saved registers.
+  // The switched-off call is the common one and must stay a test, a load
+  // and a return: everything else lives out of line in write_message.
   if (always == 0 && !runtime_log_enabled.load(std::memory_order_relaxed)) {
     return;
   }
