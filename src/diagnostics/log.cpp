@@ -34,13 +34,6 @@ void write_severe_header(const char *file, int line) {
                       line);
 }
 
-// Everything after the switch: the header for severity 2, then the message
-// and the newline on each sink. Each sink walks the arguments from the
-// start, from a copy of its own: a va_list that one v*printf has read is
-// indeterminate afterwards. On x86-64 it points to state that the read
-// consumes; on 32-bit ARM it is a struct holding a pointer, passed by
-// value, so reuse happens to work there, and a test on one ABI cannot
-// vouch for the other.
 // A write to a pipe with no reader raises SIGPIPE, whose default action
 // ends the process; a log call must return whatever its sinks do. While
 // the writes run, SIGPIPE is blocked for this thread only; afterwards one
@@ -81,6 +74,14 @@ class SigpipeHeldBack {
   bool was_pending_ = false;
 };
 
+// Everything after the switch: the header for severity 2, then the message
+// and the newline on each sink. Each sink walks the arguments from the
+// start, from a copy of its own: a va_list that one v*printf has read is
+// indeterminate afterwards. On x86-64 it points to state that the read
+// consumes; on 32-bit ARM it is a struct holding a pointer, passed by
+// value, so reuse happens to work there, and a test on one ABI cannot
+// vouch for the other.
+//
 // The format attribute lets the compiler treat `format` as the caller's
 // checked printf format on its way to the v*printf calls.
 __attribute__((noinline, format(printf, 4, 0))) void write_message(const char *file, int line,
