@@ -37,9 +37,10 @@ bool passes_null_for_a_string(const char *format, va_list arguments) {
         ++at;
       }
     }
+    // hh and h arrive as int; z and t are as wide as long on ILP32 and LP64.
     const size_t length_modifier = std::strspn(at, "hlLqjzt");
-    const bool is_long = length_modifier > 0 && at[0] == 'l';
-    const bool is_long_long = length_modifier > 1 || (length_modifier > 0 && at[0] == 'j');
+    const bool is_long_long = (at[0] == 'l' && at[1] == 'l') || at[0] == 'q' || at[0] == 'j';
+    const bool is_long = !is_long_long && (at[0] == 'l' || at[0] == 'z' || at[0] == 't');
     at += length_modifier;
     const char conversion = *at;
     if (conversion == '\0') {
