@@ -29,6 +29,7 @@ install(FILES ${PROJECT_BINARY_DIR}/zelq_platformConfig.cmake
 # one), with plain absolute paths: pkgconf drops -I/usr/include and
 # -L/usr/lib only when they are spelled that way. No Libs.private: there is
 # no static library to link, so nothing of liblog is needed.
+#
 # The first pass fills in what is known now and keeps the install-time
 # placeholders as they are.
 foreach(zelq_pc_placeholder ZELQ_PC_PREFIX ZELQ_PC_LIBDIR ZELQ_PC_INCLUDEDIR)

@@ -3,7 +3,6 @@
 // or lose a record. Loop counts scale with ZELQ_STRESS_SCALE.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -11,13 +10,12 @@
 #include "support/deadline.h"
 #include "support/log_capture.h"
 #include "support/output_capture.h"
+#include "support/stress_scale.h"
 #include "zelq_platform.h"
 
 namespace {
 
-constexpr double kScale = ZELQ_STRESS_SCALE;
-
-long scaled(long count) { return std::max(1L, static_cast<long>(count * kScale)); }
+using zelq_test::scaled;
 
 // Eight loggers, half of them forcing their messages through, while another
 // thread flips the switch: every call is written whole (its message and its

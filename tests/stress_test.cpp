@@ -20,6 +20,7 @@
 #include "support/fake_framebuffer.h"
 #include "support/interrupting_signal.h"
 #include "support/process_counts.h"
+#include "support/stress_scale.h"
 #include "zelq_platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,10 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using zelq_test::Deadline;
-
-constexpr double kScale = ZELQ_STRESS_SCALE;
-
-long scaled(long count) { return std::max(1L, static_cast<long>(count * kScale)); }
+using zelq_test::scaled;
 
 TEST(Stress, SixteenThreadsGuardingACounterKeepItAndTheCountExact) {
   const Deadline deadline("the guarded-counter run");
