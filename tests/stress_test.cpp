@@ -214,12 +214,20 @@ TEST(Stress, SignalledWaitsUnderLoadTakeNoUnitAndConserveTheCount) {
 
   constexpr int kPosters = 3;
   const long units_per_poster = std::max(200L, scaled(2000));
+  const long units = kPosters * units_per_poster;
   zelq_sem *semaphore = zelq_sem_create(0);
   std::atomic<long> taken{0};
   std::atomic<long> interrupted{0};
   std::atomic<bool> done{false};
+  // However the threads are scheduled, some signal must land in a wait:
+  // once every unit is taken the waiter waits on an empty semaphore until
+  // one does. A wait that took a unit for a signal ends the loop early
+  // with one unit too many.
+  const auto waiting_on = [&] {
+    return taken.load() < units || (taken.load() == units && interrupted.load() == 0);
+  };
   std::thread waiter([&] {
-    while (taken.load() < kPosters * units_per_poster) {
+    while (waiting_on()) {
       if (zelq_sem_acquire(semaphore) == 0) {
         ++taken;
       } else if (errno == EINTR) {
@@ -245,8 +253,8 @@ TEST(Stress, SignalledWaitsUnderLoadTakeNoUnitAndConserveTheCount) {
   for (std::thread &poster : posters) {
     poster.join();
   }
-  EXPECT_GT(interrupted.load(), 0) << "no wait was interrupted; the test proved nothing";
-  EXPECT_EQ(taken.load(), kPosters * units_per_poster);
+  EXPECT_GT(interrupted.load(), 0);
+  EXPECT_EQ(taken.load(), units);
   EXPECT_EQ(zelq_sem_getvalue(semaphore), 0);
   zelq_sem_delete(semaphore);
 }

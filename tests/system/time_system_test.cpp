@@ -25,16 +25,19 @@ timespec wall_clock() {
 TEST(WallClockPast2038, TimestampsStayInRangeAndMove) {
   ASSERT_GT(static_cast<std::int64_t>(wall_clock().tv_sec), std::int64_t{INT32_MAX})
       << "the wall clock is not past 2038: this test would prove nothing";
+  // Read for as long as the wall clock takes to move 2 ms, however slow
+  // the machine: the timestamp reads that clock, so it must have moved too.
   int lowest = INT_MAX;
   int highest = INT_MIN;
-  for (int reading = 0; reading < 2000; ++reading) {
+  const timespec first = wall_clock();
+  do {
     const int stamp = zelq_get_current_timestamp();
     lowest = stamp < lowest ? stamp : lowest;
     highest = stamp > highest ? stamp : highest;
-  }
+  } while (milliseconds_between(first, wall_clock()) < 2.0);
   EXPECT_GE(lowest, 0);
   EXPECT_LE(highest, 999999999);
-  EXPECT_LT(lowest, highest) << "2000 timestamps and not one moved";
+  EXPECT_LT(lowest, highest) << "the wall clock moved and the timestamp did not";
 }
 
 // The difference of two timestamps lies between the wall-clock intervals
