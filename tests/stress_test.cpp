@@ -223,11 +223,11 @@ TEST(Stress, SignalledWaitsUnderLoadTakeNoUnitAndConserveTheCount) {
   // once every unit is taken the waiter waits on an empty semaphore until
   // one does. A wait that took a unit for a signal ends the loop early
   // with one unit too many.
-  const auto waiting_on = [&] {
+  const auto keep_waiting = [&] {
     return taken.load() < units || (taken.load() == units && interrupted.load() == 0);
   };
   std::thread waiter([&] {
-    while (waiting_on()) {
+    while (keep_waiting()) {
       if (zelq_sem_acquire(semaphore) == 0) {
         ++taken;
       } else if (errno == EINTR) {
