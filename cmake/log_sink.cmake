@@ -2,28 +2,48 @@
 # calls: the Android log library where one is found (the NDK's on Android,
 # Debian's android-liblog-dev on a Linux host), otherwise a small sink of our
 # own that writes logcat-style lines to standard error.
-set(ZELQ_LOG_SINK "auto" CACHE STRING "System log sink: auto, liblog or fallback")
-set_property(CACHE ZELQ_LOG_SINK PROPERTY STRINGS auto liblog fallback)
-if(NOT ZELQ_LOG_SINK MATCHES "^(auto|liblog|fallback)$")
-  message(FATAL_ERROR "ZELQ_LOG_SINK is \"${ZELQ_LOG_SINK}\"; it must be auto (liblog where one "
-                      "is found, else the fallback), liblog or fallback")
+# The armel liblog that the ARM presets name lives in the build folder, and
+# the project unpacks it itself; any other root is the user's to fill.
+set(zelq_armel_liblog_root "${PROJECT_SOURCE_DIR}/build/third_party/liblog-armel")
+set(zelq_fetch_armel_liblog "bash ${PROJECT_SOURCE_DIR}/scripts/fetch-armel-liblog.sh")
+
+if(ZELQ_LIBLOG_ROOT AND NOT EXISTS "${ZELQ_LIBLOG_ROOT}"
+   AND ZELQ_LIBLOG_ROOT STREQUAL zelq_armel_liblog_root)
+  message(STATUS "zelq_platform: unpacking the armel liblog into ${ZELQ_LIBLOG_ROOT}")
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fetch-armel-liblog.sh
+                          "${ZELQ_LIBLOG_ROOT}" RESULT_VARIABLE zelq_fetch_status)
+  if(NOT zelq_fetch_status EQUAL 0)
+    message(FATAL_ERROR "ZELQ_LIBLOG_ROOT: the armel liblog could not be unpacked into "
+                        "${ZELQ_LIBLOG_ROOT} (see above); once this works, configure again:\n"
+                        "  ${zelq_fetch_armel_liblog}")
+  endif()
 endif()
-set(ZELQ_LIBLOG_ROOT "" CACHE PATH "Folder holding an unpacked liblog (usr/include/android, usr/lib/<triplet>/android)")
 
 if(NOT ZELQ_LOG_SINK STREQUAL "fallback")
   if(ANDROID)
     find_library(ZELQ_LIBLOG_LIBRARY log)
     set(ZELQ_LIBLOG_INCLUDE_DIR "")
-  else()
-    set(zelq_liblog_hints "")
-    if(ZELQ_LIBLOG_ROOT)
-      list(APPEND zelq_liblog_hints "${ZELQ_LIBLOG_ROOT}/usr")
+  elseif(ZELQ_LIBLOG_ROOT)
+    # A root given is the only place looked in: a liblog from elsewhere
+    # would build against the wrong library without a word.
+    if(NOT IS_DIRECTORY "${ZELQ_LIBLOG_ROOT}")
+      message(FATAL_ERROR "ZELQ_LIBLOG_ROOT is \"${ZELQ_LIBLOG_ROOT}\", which does not exist; it "
+                          "must be a folder holding an unpacked liblog (for the armel one: "
+                          "${zelq_fetch_armel_liblog} FOLDER)")
     endif()
-    find_path(ZELQ_LIBLOG_INCLUDE_DIR android/log.h
-      HINTS ${zelq_liblog_hints} PATH_SUFFIXES include/android android)
+    find_path(ZELQ_LIBLOG_INCLUDE_DIR android/log.h PATHS "${ZELQ_LIBLOG_ROOT}/usr/include/android"
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     find_library(ZELQ_LIBLOG_LIBRARY log
-      HINTS ${zelq_liblog_hints}
-      PATH_SUFFIXES lib/${CMAKE_LIBRARY_ARCHITECTURE}/android android)
+                 PATHS "${ZELQ_LIBLOG_ROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android"
+                 NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT ZELQ_LIBLOG_INCLUDE_DIR OR NOT ZELQ_LIBLOG_LIBRARY)
+      message(FATAL_ERROR "ZELQ_LIBLOG_ROOT is \"${ZELQ_LIBLOG_ROOT}\", which holds no liblog; it "
+                          "must hold usr/include/android/android/log.h and "
+                          "usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android/liblog.so")
+    endif()
+  else()
+    find_path(ZELQ_LIBLOG_INCLUDE_DIR android/log.h PATH_SUFFIXES android)
+    find_library(ZELQ_LIBLOG_LIBRARY log PATH_SUFFIXES android)
   endif()
 endif()
 

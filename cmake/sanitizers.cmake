@@ -1,8 +1,6 @@
 # ZELQ_SANITIZE is a list of sanitizers ("address;undefined" or "thread")
 # applied to everything built in the tree, GoogleTest included, so that
 # TSan sees every synchronisation. The first report ends the process.
-set(ZELQ_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined, or thread")
-
 if(ZELQ_SANITIZE)
   list(JOIN ZELQ_SANITIZE "," zelq_sanitizers)
   add_compile_options(-fsanitize=${zelq_sanitizers} -fno-omit-frame-pointer

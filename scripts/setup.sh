@@ -7,7 +7,7 @@
 
 # Used by the scripts that source this file.
 # shellcheck disable=SC2034
-ZELQ_BASE_PACKAGES=(cmake make g++ gcc pkgconf android-liblog-dev)
+ZELQ_BASE_PACKAGES=(cmake make ninja-build g++ gcc pkgconf git android-liblog-dev)
 
 # Prints the packages among "$@" that are not installed.
 zelq_missing_packages() {

@@ -1,21 +1,4 @@
-# Finds the Android NDK named by ANDROID_NDK, ANDROID_NDK_HOME or
-# ANDROID_NDK_ROOT (the first one set, from the cache or the environment)
-# and hands over to its own toolchain file, which keeps the NDK's defaults.
-foreach(zelq_ndk_variable ANDROID_NDK ANDROID_NDK_HOME ANDROID_NDK_ROOT)
-  if(DEFINED ${zelq_ndk_variable} AND NOT "${${zelq_ndk_variable}}" STREQUAL "")
-    set(zelq_ndk "${${zelq_ndk_variable}}")
-  elseif(DEFINED ENV{${zelq_ndk_variable}} AND NOT "$ENV{${zelq_ndk_variable}}" STREQUAL "")
-    set(zelq_ndk "$ENV{${zelq_ndk_variable}}")
-  endif()
-  if(zelq_ndk)
-    break()
-  endif()
-endforeach()
-if(NOT zelq_ndk)
-  message(FATAL_ERROR "No Android NDK: set ANDROID_NDK (or ANDROID_NDK_HOME or ANDROID_NDK_ROOT) "
-                      "to the NDK's folder")
-endif()
-if(NOT EXISTS "${zelq_ndk}/build/cmake/android.toolchain.cmake")
-  message(FATAL_ERROR "${zelq_ndk} holds no build/cmake/android.toolchain.cmake: is it an NDK?")
-endif()
+# Finds the Android NDK (android-ndk-location.cmake) and hands over to its
+# own toolchain file, which keeps the NDK's defaults.
+include(${CMAKE_CURRENT_LIST_DIR}/android-ndk-location.cmake)
 include("${zelq_ndk}/build/cmake/android.toolchain.cmake")

@@ -31,6 +31,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Packages are found only under a root, so that nothing built for the host
+# is taken; each folder of CMAKE_PREFIX_PATH (an install made for this
+# target) is a root of its own.
+foreach(zelq_prefix IN LISTS CMAKE_PREFIX_PATH)
+  if(NOT zelq_prefix IN_LIST CMAKE_FIND_ROOT_PATH)
+    list(APPEND CMAKE_FIND_ROOT_PATH "${zelq_prefix}")
+  endif()
+endforeach()
 
 # ctest runs every ARM executable (tests, test discovery, the example)
 # under user-mode emulation; -L names where the target's loader and C

@@ -43,3 +43,31 @@ foreach(variable ANDROID_NDK ANDROID_NDK_HOME ANDROID_NDK_ROOT)
     ENV ${no_ndk} ${variable}=${fake_ndk}
     ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
 endforeach()
+zelq_configure(ndk_folder_missing FAILS "ANDROID_NDK is ${WORK_DIR}/no-such-ndk, which does not exist"
+  "CMAKE_(MAKE_PROGRAM|C_COMPILER|CXX_COMPILER)" ENV ${no_ndk} ANDROID_NDK=${WORK_DIR}/no-such-ndk
+  ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
+zelq_configure(ndk_not_an_ndk FAILS "ANDROID_NDK_ROOT is ${WORK_DIR}, which is not an NDK"
+  "CMAKE_(MAKE_PROGRAM|C_COMPILER|CXX_COMPILER)" ENV ${no_ndk} ANDROID_NDK_ROOT=${WORK_DIR}
+  ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
+
+# Every option refuses what it cannot use, naming itself and what it takes.
+foreach(case
+    "ZELQ_SANITIZE|adress|empty, address;undefined, address, undefined or thread"
+    "ZELQ_SANITIZE|memory|empty, address;undefined, address, undefined or thread"
+    "ZELQ_STRESS_SCALE|abc|a positive number"
+    "ZELQ_STRESS_SCALE|0|a positive number"
+    "ZELQ_TEST_TIMEOUT|-5|a positive whole number of seconds"
+    "ZELQ_TEST_TIMEOUT|1.5|a positive whole number of seconds"
+    "ZELQ_LIBLOG_ROOT|${WORK_DIR}/no-such-root|which does not exist"
+    "ZELQ_LIBLOG_ROOT|${WORK_DIR}|which holds no liblog")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 option)
+  list(GET case 1 value)
+  list(GET case 2 accepted)
+  string(MAKE_C_IDENTIFIER "${option}_${value}" name)
+  string(REGEX REPLACE "([][.*+?()^$|\\\\])" "\\\\\\1" value_pattern "${value}")
+  string(REGEX REPLACE "([][.*+?()^$|\\\\])" "\\\\\\1" accepted_pattern "${accepted}")
+  zelq_configure(${name} FAILS "${option} is \"${value_pattern}\"[;,] [^\n]*${accepted_pattern}" ""
+    ARGS "-D${option}=${value}")
+endforeach()
+zelq_configure(stress_scale_fraction SUCCEEDS "Generating done" "" ARGS -DZELQ_STRESS_SCALE=0.25)

@@ -1,7 +1,17 @@
-# Installs the build tree BUILD_DIR into a fresh prefix, then builds and runs
-# two clients against the installed tree only: a C99 one through pkg-config
-# and a C++ one through find_package(zelq_platform CONFIG).
-# Run as: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCC=... -DCXX=... -P ...
+# Installs a build of the library and builds and runs clients against the
+# installed tree only: a C99 one through pkg-config and a C++ one through
+# find_package(zelq_platform CONFIG), the latter from a staged (DESTDIR)
+# install made component by component.
+#
+# The build is either BUILD_DIR, as the suite built it, or, given TREE, a
+# library-only build of the tree made here with GENERATOR, TOOLCHAIN and
+# the cache settings in LIBRARY_ARGS ("|"-separated). Cross builds name
+# their TOOLCHAIN file, the EMULATOR that runs their programs
+# ("|"-separated) and C_FLAGS for the pkg-config client; LIBLOG_DIR is the
+# folder of a liblog outside the loader's default path.
+# Run as: cmake -DWORK_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DCC=... [-DCXX=...] -DREADELF=...
+#               (-DBUILD_DIR=... | -DTREE=... [-DLIBRARY_ARGS=...]) [-DTOOLCHAIN=...]
+#               [-DEMULATOR=...] [-DC_FLAGS=...] [-DLIBLOG_DIR=...] -P run_consumer_test.cmake
 cmake_minimum_required(VERSION 3.22)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -18,17 +28,73 @@ function(expect_output text pattern)
   endif()
 endfunction()
 
+# The files under ROOT, relative to it, must be exactly those named.
+function(expect_files root)
+  file(GLOB_RECURSE found RELATIVE ${root} ${root}/*)
+  list(SORT found)
+  set(expected ${ARGN})
+  list(SORT expected)
+  if(NOT found STREQUAL expected)
+    message(FATAL_ERROR "${root} holds:\n  ${found}\nexpected:\n  ${expected}")
+  endif()
+endfunction()
+
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+string(REPLACE "|" ";" library_args "${LIBRARY_ARGS}")
+string(REPLACE "|" ";" c_flags "${C_FLAGS}")
+set(toolchain_args "")
+if(TOOLCHAIN)
+  set(toolchain_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(installed include/zelq_platform.h lib/libzelq_platform.so lib/pkgconfig/zelq_platform.pc
-        share/doc/zelq_platform/LICENSE
-        lib/cmake/zelq_platform/zelq_platformConfig.cmake
-        lib/cmake/zelq_platform/zelq_platformConfigVersion.cmake)
-  if(NOT EXISTS ${prefix}/${installed})
-    message(FATAL_ERROR "not installed: ${installed}")
+
+if(TREE)
+  set(BUILD_DIR ${WORK_DIR}/library)
+  run(${CMAKE_COMMAND} -S ${TREE} -B ${BUILD_DIR} -G ${GENERATOR} ${toolchain_args}
+      -DZELQ_BUILD_TESTS=OFF -DZELQ_BUILD_EXAMPLES=OFF -DZELQ_WERROR=ON ${library_args})
+  run(${CMAKE_COMMAND} --build ${BUILD_DIR})
+endif()
+
+# Component by component into a staging folder, as a package build does.
+set(staged ${WORK_DIR}/staged)
+set(staged_prefix ${staged}/opt/zelq)
+set(ENV{DESTDIR} ${staged})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/zelq --component Runtime)
+set(runtime_files lib/libzelq_platform.so share/doc/zelq_platform/LICENSE)
+expect_files(${staged_prefix} ${runtime_files})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/zelq --component Development)
+file(GLOB configurations RELATIVE ${staged_prefix}
+     ${staged_prefix}/lib/cmake/zelq_platform/zelq_platformTargets-*.cmake)
+list(LENGTH configurations configuration_count)
+if(NOT configuration_count EQUAL 1)
+  message(FATAL_ERROR "expected one per-configuration targets file, found: ${configurations}")
+endif()
+expect_files(${staged_prefix} ${runtime_files} ${configurations} include/zelq_platform.h
+  lib/pkgconfig/zelq_platform.pc lib/cmake/zelq_platform/zelq_platformConfig.cmake
+  lib/cmake/zelq_platform/zelq_platformConfigVersion.cmake
+  lib/cmake/zelq_platform/zelq_platformTargets.cmake)
+unset(ENV{DESTDIR})
+
+# The installed library is the file as linked: its only search path, if
+# any, is the Debian liblog folder, never a build-tree one.
+run(${READELF} -dW ${staged_prefix}/lib/libzelq_platform.so)
+string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*" search_paths "${run_output}")
+foreach(search_path IN LISTS search_paths)
+  if(NOT search_path MATCHES "\\[/usr/lib/([^/:]+/)?android\\]$")
+    message(FATAL_ERROR "the installed library carries ${search_path}")
   endif()
 endforeach()
+
+# The whole tree in one go, to a prefix of its own.
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# Programs built here find the installed library, and an unpacked liblog,
+# through the loader's path (as an application's packaging would place them).
+set(library_path ${prefix}/lib)
+if(LIBLOG_DIR)
+  string(APPEND library_path ":${LIBLOG_DIR}")
+endif()
 
 # C99 through pkg-config, with nothing of the build tree on any path.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
@@ -51,17 +117,31 @@ string(STRIP "${run_output}" pc_version)
 if(NOT pc_version STREQUAL header_version)
   message(FATAL_ERROR "pkg-config says version ${pc_version}, the header ${header_version}")
 endif()
-run(${CC} -std=c99 -pedantic -Wall -Wextra -Werror ${cflags} ${SOURCE_DIR}/client.c ${libs}
-    -o ${WORK_DIR}/c99_client)
-set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
-run(${WORK_DIR}/c99_client)
+# pkg-config names the library alone; the linker must also find the liblog
+# that the library needs, which an unpacked one's folder tells it.
+set(rpath_link "")
+if(LIBLOG_DIR)
+  set(rpath_link -Wl,-rpath-link,${LIBLOG_DIR})
+endif()
+run(${CC} ${c_flags} -std=c99 -pedantic -Wall -Wextra -Werror ${cflags}
+    ${SOURCE_DIR}/client.c ${libs} ${rpath_link} -o ${WORK_DIR}/c99_client)
+set(ENV{LD_LIBRARY_PATH} ${library_path})
+run(${emulator} ${WORK_DIR}/c99_client)
 expect_output("${run_output}" "^c99 client 99 \\(13\\)\n$")
 unset(ENV{LD_LIBRARY_PATH})
 
-# C++ through find_package; the imported target carries the include folder.
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -DCMAKE_CXX_COMPILER=${CXX}
-    -DCMAKE_PREFIX_PATH=${prefix})
+# C++ through find_package from the staged install, with the toolchain
+# file and CMAKE_PREFIX_PATH alone; the imported target carries the
+# include folder and what the linker needs to know of liblog.
+set(compiler_args "")
+if(NOT TOOLCHAIN AND CXX)
+  set(compiler_args -DCMAKE_CXX_COMPILER=${CXX})
+endif()
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -G ${GENERATOR} ${toolchain_args}
+    ${compiler_args} -DCMAKE_PREFIX_PATH=${staged_prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx)
-run(${WORK_DIR}/cxx/cxx_client)
+string(REPLACE "${prefix}/lib" "${staged_prefix}/lib" staged_library_path "${library_path}")
+set(ENV{LD_LIBRARY_PATH} ${staged_library_path})
+run(${emulator} ${WORK_DIR}/cxx/cxx_client)
 expect_output("${run_output}" "^c\\+\\+ client: 2 units, 0\\.5 ms, header ${header_version}, package ${header_version}\n$")
-message(STATUS "both clients built against ${prefix} and ran")
+message(STATUS "installed ${BUILD_DIR} (${GENERATOR}); both clients built against it and ran")

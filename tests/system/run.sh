@@ -10,6 +10,11 @@
 # kernel packages are unpacked and the boot image is made.
 set -euo pipefail
 
+fail() {
+  echo "system test: $*" >&2
+  exit 1
+}
+
 build=$(realpath "$1")
 sysroot=$(realpath "$2")
 work=$(realpath -m "$3")
@@ -34,11 +39,6 @@ modules=(
   drivers/gpu/drm/drm_shmem_helper.ko
   drivers/gpu/drm/virtio/virtio-gpu.ko
 )
-
-fail() {
-  echo "system test: $*" >&2
-  exit 1
-}
 
 mkdir -p "$work"
 kernel_root=$work/kernel
@@ -75,7 +75,7 @@ strip_tool=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
 [[ -n $strip_tool ]] || strip_tool=$(command -v strip)
 
 # Copies an ARM ELF file to the same absolute path inside the image, so that
-# the RUNPATHs the build gave it hold there too, stripped to keep the
+# the search paths the build gave it hold there too, stripped to keep the
 # image small.
 copy_at_same_path() {
   local file=$1
@@ -95,20 +95,24 @@ for test in "${tests[@]}"; do
 done
 
 # Every shared library the executables need, found the way the loader will
-# find it: their RUNPATHs first, then the sysroot's /lib.
+# find it: their search paths first, then the sysroot's /lib.
 declare -A copied=()
 resolve() {
-  local elf=$1 runpath needed dir found
-  runpath=$(readelf -d "$elf" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' | tr ':' ' ')
-  for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  local elf=$1 search_path needed dir found
+  local search=() needs=()
+  # A DT_RPATH (the test programs' own, for an unpacked liblog) or a RUNPATH.
+  search_path=$(readelf -d "$elf" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p')
+  [[ -n $search_path ]] && IFS=: read -r -a search <<<"$search_path"
+  mapfile -t needs < <(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  for needed in "${needs[@]}"; do
     found=""
-    for dir in $runpath "$sysroot/lib"; do
+    for dir in "${search[@]}" "$sysroot/lib"; do
       if [ -e "$dir/$needed" ]; then
         found=$dir/$needed
         break
       fi
     done
-    [ -n "$found" ] || fail "$(basename "$elf") needs $needed, found on none of: $runpath $sysroot/lib"
+    [ -n "$found" ] || fail "$(basename "$elf") needs $needed, found on none of: ${search[*]} $sysroot/lib"
     [ -n "${copied[$found]:-}" ] && continue
     copied[$found]=1
     if [ "$(dirname "$found")" = "$sysroot/lib" ]; then
