@@ -74,6 +74,11 @@ endif()
 function(zelq_use_log_sink target sink)
   if(sink STREQUAL "liblog")
     target_link_libraries(${target} PRIVATE ${ZELQ_LIBLOG_LIBRARY})
+    # Off Android, liblog is Debian's port, which writes each record to
+    # standard error and reports success even when that write fails.
+    if(NOT ANDROID)
+      target_compile_definitions(${target} PRIVATE ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS=1)
+    endif()
     if(ZELQ_LIBLOG_INCLUDE_DIR)
       target_include_directories(${target} SYSTEM PRIVATE ${ZELQ_LIBLOG_INCLUDE_DIR})
     endif()

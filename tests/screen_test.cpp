@@ -11,12 +11,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <stdlib.h>
+
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "support/deadline.h"
 #include "support/fake_framebuffer.h"
 #include "support/process_counts.h"
 #include "zelq_platform.h"
@@ -32,8 +37,9 @@ using zelq_test::refusing_variable_query;
 using zelq_test::working;
 using Kind = FramebufferCall::Kind;
 
-// Read-only (the queries only read) and closed on exec.
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+// Read-only (the queries only read), closed on exec, never waiting for a
+// FIFO's writer, never taken as the caller's terminal.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 FramebufferCall opened(const char *device) { return {Kind::kOpen, device, kOpenFlags, 0}; }
 FramebufferCall asked(const char *device, unsigned long request) {
@@ -157,45 +163,147 @@ bool enter_private_mount_namespace() {
 }
 
 // Exit codes of the child below.
-enum ChildResult { kUntouchedAndClosed = 0, kNoNamespace = 77, kSetUpFailed = 78, kWrong = 79 };
+enum ChildResult {
+  kUntouchedAndClosed = 0,
+  kNoNamespace = 77,
+  kSetUpFailed = 78,
+  kOutputsChanged = 79,
+  kDescriptorLeft = 80,
+  kGainedATerminal = 81,
+};
 
-// In the child: a regular file at /dev/graphics/fb0. It opens, but the
-// first framebuffer query fails on it.
-int query_a_regular_file() {
+// The node at /dev/graphics/fb0 in the child's own /dev.
+enum class Node { kRegularFile, kFifo, kTerminal };
+
+// The terminal device of this process's session (field 7 of its stat
+// line); 0 when it has none.
+long controlling_terminal() {
+  std::FILE *stat = std::fopen("/proc/self/stat", "re");
+  long terminal = -1;
+  if (stat != nullptr) {
+    // pid (comm) state ppid pgrp session tty_nr; comm may hold spaces.
+    char line[1024] = {};
+    if (std::fgets(line, sizeof line, stat) != nullptr) {
+      const char *after_name = std::strrchr(line, ')');
+      if (after_name != nullptr) {
+        std::sscanf(after_name + 1, " %*c %*d %*d %*d %ld", &terminal);
+      }
+    }
+    std::fclose(stat);
+  }
+  return terminal;
+}
+
+// In the child: lays `node` at /dev/graphics/fb0 in a private /dev and
+// queries it. None of them is a framebuffer, so the outputs stay, the
+// descriptor is closed, and the call returns at once (a FIFO opened for
+// reading would wait for a writer) without making a terminal the
+// caller's. The child is a session leader with no terminal, which is
+// what takes one on open unless O_NOCTTY says otherwise.
+int query_a_node_that_is_no_framebuffer(Node node) {
+  if (setsid() < 0) {
+    return kSetUpFailed;
+  }
   if (!enter_private_mount_namespace()) {
     return kNoNamespace;
+  }
+  int terminal_master = -1;
+  int terminal_slave = -1;
+  if (node == Node::kTerminal) {
+    // Before /dev is covered: the pty pair comes from the machine's, seen
+    // through this namespace's copy of its mounts (a bind must come from
+    // a mount of the same namespace).
+    terminal_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal_master < 0 || grantpt(terminal_master) != 0 || unlockpt(terminal_master) != 0) {
+      return kSetUpFailed;
+    }
+    terminal_slave = open(ptsname(terminal_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal_slave < 0) {
+      return kSetUpFailed;
+    }
   }
   if (mount("zelq", "/dev", "tmpfs", 0, nullptr) != 0 || mkdir("/dev/graphics", 0755) != 0) {
     return kSetUpFailed;
   }
-  const int file = open("/dev/graphics/fb0", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-  if (file < 0 || write(file, "not a framebuffer", 17) != 17 || close(file) != 0) {
-    return kSetUpFailed;
+  const char *path = "/dev/graphics/fb0";
+  if (node == Node::kFifo) {
+    if (mkfifo(path, 0644) != 0) {
+      return kSetUpFailed;
+    }
+  } else {
+    const int file = open(path, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (file < 0 || write(file, "not a framebuffer", 17) != 17 || close(file) != 0) {
+      return kSetUpFailed;
+    }
+    // The terminal is bound over the file, as a device node would stand.
+    const std::string slave = "/proc/self/fd/" + std::to_string(terminal_slave);
+    if (node == Node::kTerminal && mount(slave.c_str(), path, nullptr, MS_BIND, nullptr) != 0) {
+      return kSetUpFailed;
+    }
   }
   const int descriptors_before = zelq_test::open_descriptor_count();
   int width = 31;
   int height = 41;
+  // A call that waits is ended by the alarm, which the parent reports.
+  alarm(static_cast<unsigned>(zelq_test::kCallDeadline.count()));
   zelq_queryScreenDims(&width, &height, 0);
-  const bool untouched = width == 31 && height == 41;
-  const bool closed = zelq_test::open_descriptor_count() == descriptors_before;
-  return untouched && closed ? kUntouchedAndClosed : kWrong;
+  alarm(0);
+  if (width != 31 || height != 41) {
+    return kOutputsChanged;
+  }
+  if (zelq_test::open_descriptor_count() != descriptors_before) {
+    return kDescriptorLeft;
+  }
+  if (node == Node::kTerminal) {
+    if (controlling_terminal() != 0) {
+      return kGainedATerminal;
+    }
+    // Hanging the terminal up would end a session that had taken it
+    // (SIGHUP); this one must live on.
+    close(terminal_slave);
+    close(terminal_master);
+  }
+  return kUntouchedAndClosed;
 }
 
-TEST_F(ScreenDims, AFileThatIsNoFramebufferFailsTheFirstQueryAndIsClosed) {
+class ScreenDimsOnRealNodes : public testing::TestWithParam<Node> {};
+
+TEST_P(ScreenDimsOnRealNodes, ANodeThatIsNoFramebufferLeavesTheOutputsAndReturnsAtOnce) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    _exit(query_a_regular_file());
+    _exit(query_a_node_that_is_no_framebuffer(GetParam()));
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+      << "the query did not return within " << zelq_test::kCallDeadline.count() << " s";
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP)
+      << "the query made the node the caller's terminal, and its hang-up ended the caller";
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
   if (WEXITSTATUS(status) == kNoNamespace) {
     GTEST_SKIP() << "no private mount namespace can be had here (unshare refused)";
   }
-  EXPECT_EQ(WEXITSTATUS(status), kUntouchedAndClosed)
-      << (WEXITSTATUS(status) == kSetUpFailed ? "could not lay out the fake /dev"
-                                              : "outputs changed or a descriptor stayed open");
+  const char *why = "";
+  switch (WEXITSTATUS(status)) {
+    case kSetUpFailed: why = "could not lay out the fake /dev"; break;
+    case kOutputsChanged: why = "the outputs changed"; break;
+    case kDescriptorLeft: why = "a descriptor stayed open"; break;
+    case kGainedATerminal: why = "the node became the caller's controlling terminal"; break;
+    default: break;
+  }
+  EXPECT_EQ(WEXITSTATUS(status), kUntouchedAndClosed) << why;
 }
+
+INSTANTIATE_TEST_SUITE_P(Nodes, ScreenDimsOnRealNodes,
+                         testing::Values(Node::kRegularFile, Node::kFifo, Node::kTerminal),
+                         [](const testing::TestParamInfo<Node> &node) {
+                           switch (node.param) {
+                             case Node::kRegularFile: return "RegularFile";
+                             case Node::kFifo: return "Fifo";
+                             case Node::kTerminal: return "Terminal";
+                           }
+                           return "";
+                         });
 
 }  // namespace

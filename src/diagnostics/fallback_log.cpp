@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -51,7 +52,9 @@ int __android_log_vprint(int priority, const char *tag, const char *format, va_l
       {text, stored_length(text_length, sizeof text)},
       {newline, 1},
   };
-  return static_cast<int>(writev(STDERR_FILENO, parts, 3));
+  // As liblog does, a failure is reported as the negative errno value.
+  const ssize_t written = writev(STDERR_FILENO, parts, 3);
+  return written < 0 ? -errno : static_cast<int>(written);
 }
 
 int __android_log_print(int priority, const char *tag, const char *format, ...) {

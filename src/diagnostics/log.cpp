@@ -4,12 +4,17 @@
 
 #include <android/log.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -26,79 +31,172 @@ constexpr int kPriority = ANDROID_LOG_ERROR;
 // The two header texts differ on purpose: the standard-output form has a
 // colon after the line number, the system-log form has none. Readers of
 // these logs match both byte for byte, so neither may be "tidied".
-void write_severe_header(const char *file, int line) {
-  // %s with a null pointer is undefined; print what glibc would print.
-  const char *shown = file != nullptr ? file : "(null)";
-  std::printf("\n*** Severe Error Below, File: %s, Line: %d:\n", shown, line);
-  __android_log_print(kPriority, kTag, "\n*** Severe Error Below, File: %s, Line: %d\n", shown,
-                      line);
+constexpr const char kStdoutSevereHeader[] = "\n*** Severe Error Below, File: %s, Line: %d:\n";
+constexpr const char kLogSevereHeader[] = "\n*** Severe Error Below, File: %s, Line: %d\n";
+
+// Whether this thread (not the process) has a SIGPIPE pending: the
+// kernel's own per-thread set, which sigpending cannot tell apart from the
+// process-wide one. Read only on the rare paths below. Where /proc cannot
+// be read the answer is `otherwise`.
+bool thread_has_sigpipe_pending(bool otherwise) noexcept {
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", static_cast<long>(gettid()));
+  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return otherwise;
+  }
+  char status[2048];
+  const ssize_t length = read(descriptor, status, sizeof status - 1);
+  close(descriptor);
+  if (length <= 0) {
+    return otherwise;
+  }
+  status[length] = '\0';
+  const char *line = std::strstr(status, "\nSigPnd:");
+  if (line == nullptr) {
+    return otherwise;
+  }
+  const unsigned long long pending = std::strtoull(line + 8, nullptr, 16);
+  return ((pending >> (SIGPIPE - 1)) & 1U) != 0;
 }
 
-// A write to a pipe with no reader raises SIGPIPE, whose default action
-// ends the process; a log call must return whatever its sinks do. While
-// the writes run, SIGPIPE is blocked for this thread only; afterwards one
-// that they raised is taken off the pending set, and the mask is put back
-// exactly as it was. A SIGPIPE already pending before the call (possible
-// only if the caller had it blocked) is left alone.
-class SigpipeHeldBack {
+// A write to a pipe with no reader fails with EPIPE and raises SIGPIPE at
+// the writing thread; its default action ends the process, and a log call
+// must return whatever its sinks do. So SIGPIPE is blocked for this thread
+// while the writes run, and afterwards exactly the one that they raised is
+// taken off the pending set, before the mask is put back as it was:
+// - a SIGPIPE sent to the process from outside, before or during the call,
+//   is process-directed and stays (delivered once the mask is back, or
+//   left pending for a caller that blocks it);
+// - sigtimedwait takes a thread-directed signal before a process-directed
+//   one, so the one discarded is the writes' own;
+// - if one was already pending on this thread (a caller that blocks
+//   SIGPIPE and raised one itself), the writes' one merged into it, and
+//   nothing is discarded.
+// The common call pays two system calls, the block and the restore; the
+// pending sets are read only when a write failed with EPIPE, or (with a
+// sink that hides its write errors) when SIGPIPE turns out to be pending.
+class SigpipeGuard {
  public:
-  SigpipeHeldBack() noexcept {
-    sigemptyset(&sigpipe_);
-    sigaddset(&sigpipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &sigpipe_, &caller_mask_);
+  SigpipeGuard() noexcept {
+    sigset_t sigpipe;
+    sigemptyset(&sigpipe);
+    sigaddset(&sigpipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &sigpipe, &caller_mask_);
     // Unblocked before, it cannot have been pending: it would have been
-    // delivered. Only a caller that blocks it needs the extra question.
-    already_blocked_ = sigismember(&caller_mask_, SIGPIPE) == 1;
-    if (already_blocked_) {
+    // delivered. Only a caller that blocks it needs the extra questions.
+    caller_blocks_ = sigismember(&caller_mask_, SIGPIPE) == 1;
+    if (caller_blocks_) {
       sigset_t pending;
+      sigemptyset(&pending);
       sigpending(&pending);
-      was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+      thread_pending_before_ =
+          sigismember(&pending, SIGPIPE) == 1 && thread_has_sigpipe_pending(true);
     }
   }
-  ~SigpipeHeldBack() {
-    if (!was_pending_) {
+  ~SigpipeGuard() {
+    if (may_have_raised() && !thread_pending_before_ && thread_has_sigpipe_pending(broken_pipe_)) {
+      sigset_t sigpipe;
+      sigemptyset(&sigpipe);
+      sigaddset(&sigpipe, SIGPIPE);
       const timespec no_wait{};
-      sigtimedwait(&sigpipe_, nullptr, &no_wait);
+      sigtimedwait(&sigpipe, nullptr, &no_wait);
     }
-    if (!already_blocked_) {
+    if (!caller_blocks_) {
       pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
     }
   }
-  SigpipeHeldBack(const SigpipeHeldBack &) = delete;
-  SigpipeHeldBack &operator=(const SigpipeHeldBack &) = delete;
+  SigpipeGuard(const SigpipeGuard &) = delete;
+  SigpipeGuard &operator=(const SigpipeGuard &) = delete;
+
+  // Called with each write's failure; errno is what the write left.
+  void note_failure(int error) noexcept { broken_pipe_ = broken_pipe_ || error == EPIPE; }
 
  private:
-  sigset_t sigpipe_{};
+  bool may_have_raised() const noexcept {
+    if (broken_pipe_) {
+      return true;
+    }
+#if ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    return sigismember(&pending, SIGPIPE) == 1;
+#else
+    return false;
+#endif
+  }
+
   sigset_t caller_mask_{};
-  bool already_blocked_ = false;
-  bool was_pending_ = false;
+  bool caller_blocks_ = false;
+  bool thread_pending_before_ = false;
+  bool broken_pipe_ = false;
+};
+
+// Runs the writes of one call: each starts with the caller's errno in
+// place, so that %m formats it on both sinks, and each failure is shown
+// to the guard. The caller's errno is back when the call returns: a
+// diagnostic call must not change the error its caller is about to report.
+class Writes {
+ public:
+  Writes() noexcept : caller_errno_(errno) {}
+  ~Writes() { errno = caller_errno_; }
+  Writes(const Writes &) = delete;
+  Writes &operator=(const Writes &) = delete;
+
+  void prepare() noexcept { errno = caller_errno_; }
+  // stdio reports a failure with a negative result (EOF) and errno.
+  void stdout_result(int result) noexcept {
+    if (result < 0) {
+      guard_.note_failure(errno);
+    }
+  }
+  // liblog reports one with a negative errno value (the fallback sink too).
+  void log_result(int result) noexcept {
+    if (result < 0) {
+      guard_.note_failure(-result);
+    }
+  }
+
+ private:
+  int caller_errno_;
+  SigpipeGuard guard_;
 };
 
 // Everything after the switch: the header for severity 2, then the message
-// and the newline on each sink. Each sink walks the arguments from the
-// start, from a copy of its own: a va_list that one v*printf has read is
-// indeterminate afterwards. On x86-64 it points to state that the read
-// consumes; on 32-bit ARM it is a struct holding a pointer, passed by
-// value, so reuse happens to work there, and a test on one ABI cannot
-// vouch for the other.
+// and the newline on each sink. The stdout sink reads the arguments from a
+// copy, so that the system-log sink reads them from the start: a va_list
+// that one v*printf has read is indeterminate afterwards. On x86-64 it
+// points to state that the read consumes; on 32-bit ARM it is a struct
+// holding a pointer, passed by value, so reuse happens to work there, and
+// a test on one ABI cannot vouch for the other.
 //
 // The format attribute lets the compiler treat `format` as the caller's
 // checked printf format on its way to the v*printf calls.
 __attribute__((noinline, format(printf, 4, 0))) void write_message(const char *file, int line,
                                                                    int severity, const char *format,
                                                                    va_list arguments) {
-  const SigpipeHeldBack sigpipe_held_back;
+  Writes writes;
   if (severity == kSevereSeverity) {
-    write_severe_header(file, line);
+    // %s with a null pointer is undefined; print what glibc would print.
+    const char *shown = file != nullptr ? file : "(null)";
+    writes.prepare();
+    writes.stdout_result(std::printf(kStdoutSevereHeader, shown, line));
+    writes.prepare();
+    writes.log_result(__android_log_print(kPriority, kTag, kLogSevereHeader, shown, line));
   }
   va_list for_stdout;
   va_copy(for_stdout, arguments);
-  std::vprintf(format, for_stdout);
+  writes.prepare();
+  writes.stdout_result(std::vprintf(format, for_stdout));
   va_end(for_stdout);
-  __android_log_vprint(kPriority, kTag, format, arguments);
+  writes.prepare();
+  writes.log_result(__android_log_vprint(kPriority, kTag, format, arguments));
 
-  std::putchar('\n');
-  __android_log_print(kPriority, kTag, "\n");
+  writes.prepare();
+  writes.stdout_result(std::putchar('\n'));
+  writes.prepare();
+  writes.log_result(__android_log_print(kPriority, kTag, "\n"));
 }
 
 }  // namespace

@@ -41,8 +41,12 @@ void zelq_queryScreenDims(int *width, int *height, int display) noexcept {
   // 2 and the device gets that number meanwhile, another thread's output
   // cannot land in the framebuffer. O_CLOEXEC: a client that execs from
   // another thread mid-query must not hand our descriptor to the new
-  // program.
-  const FileDescriptor framebuffer(open(framebuffer_path(display), O_RDONLY | O_CLOEXEC));
+  // program. Whatever node stands at the path: O_NONBLOCK, so that a FIFO
+  // does not wait for a writer (the two queries do not care), and
+  // O_NOCTTY, so that a terminal never becomes the caller's controlling
+  // terminal, whose hang-up would end it.
+  const FileDescriptor framebuffer(
+      open(framebuffer_path(display), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!framebuffer.is_open()) {
     return;
   }
