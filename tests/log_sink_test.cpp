@@ -4,11 +4,15 @@
 // that is a pipe with no reader must not take the caller down.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <stdio_ext.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -148,6 +152,251 @@ TEST(LogSink, ABrokenPipeOnEitherStreamIsIgnoredAndLeavesTheCallersSignalsAsThey
     while (sigtimedwait(&sigpipe, nullptr, &no_wait) == SIGPIPE) {
     }
     ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &original, nullptr), 0);
+  }
+}
+
+// ---- SIGPIPE from elsewhere: what the guard must leave alone ------------
+//
+// Each case runs in a child of its own, with a handler that counts
+// deliveries, its standard output and error piped to this process (or one
+// of them broken). A SIGPIPE "from outside" is sent by this process while
+// the child is inside the call: the child's message is far longer than a
+// pipe holds, so once its first bytes arrive here the call cannot end
+// until this process has read the rest. For the system-log sink the child
+// fills its standard-error pipe first, so the call waits there as well.
+
+enum class Scenario { kNone, kExternalDuringTheCall, kPendingBefore, kRaisedWithOnePending };
+enum class WhichSink { kStdout, kSystemLog };
+
+struct SigpipeCase {
+  const char *name;
+  Scenario scenario;
+  bool caller_blocks;
+  WhichSink sink;
+  // What the child sees: deliveries when the call has returned, SIGPIPE
+  // pending then, and deliveries once it unblocks SIGPIPE itself.
+  int delivered_by_return;
+  bool pending_after;
+  int delivered_after_unblocking;
+};
+
+struct ChildOutcome {
+  int delivered_by_return = -1;
+  int pending_after = -1;
+  int mask_unchanged = -1;
+  int delivered_after_unblocking = -1;
+};
+
+volatile sig_atomic_t deliveries = 0;
+void count_delivery(int) { deliveries = deliveries + 1; }
+
+constexpr size_t kLongMessage = 1 << 20;
+
+[[noreturn]] void run_sigpipe_case(const SigpipeCase &c, int result_fd) {
+  struct sigaction counting {};
+  counting.sa_handler = count_delivery;
+  sigemptyset(&counting.sa_mask);
+  sigaction(SIGPIPE, &counting, nullptr);
+  sigset_t sigpipe;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  if (c.caller_blocks) {
+    pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
+  }
+  if (c.scenario == Scenario::kRaisedWithOnePending) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      _exit(90);
+    }
+    close(ends[0]);
+    dup2(ends[1], c.sink == WhichSink::kStdout ? STDOUT_FILENO : STDERR_FILENO);
+    close(ends[1]);
+  }
+  if (c.scenario == Scenario::kPendingBefore || c.scenario == Scenario::kRaisedWithOnePending) {
+    kill(getpid(), SIGPIPE);  // process-directed, as from another process
+  }
+  if (c.scenario == Scenario::kExternalDuringTheCall && c.sink == WhichSink::kSystemLog) {
+    // Fill the pipe, so that the call's first record waits for the reader.
+    const int flags = fcntl(STDERR_FILENO, F_GETFL);
+    fcntl(STDERR_FILENO, F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, 'f');
+    while (write(STDERR_FILENO, filler.data(), filler.size()) > 0) {
+    }
+    while (write(STDERR_FILENO, filler.data(), 1) > 0) {
+    }
+    fcntl(STDERR_FILENO, F_SETFL, flags);
+  }
+  sigset_t before;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  const std::string message(kLongMessage, 'm');
+  zelq_platform_log(1, "pipe.c", 5, 1, "%s", message.c_str());
+  ChildOutcome outcome;
+  outcome.delivered_by_return = deliveries;
+  outcome.pending_after = sigpipe_pending() ? 1 : 0;
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  outcome.mask_unchanged = same_signals(before, after) ? 1 : 0;
+  __fpurge(stdout);
+  pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
+  outcome.delivered_after_unblocking = deliveries - outcome.delivered_by_return;
+  const bool sent = write(result_fd, &outcome, sizeof outcome) == sizeof outcome;
+  _exit(sent ? 0 : 91);
+}
+
+// Runs one case in a child and reads everything it writes; sends the
+// SIGPIPE from outside once the child is inside the call.
+ChildOutcome outcome_of(const SigpipeCase &c) {
+  int out[2];
+  int err[2];
+  int result[2];
+  if (pipe(out) != 0 || pipe(err) != 0 || pipe(result) != 0) {
+    ADD_FAILURE() << "no pipes";
+    return {};
+  }
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    for (const int descriptor : {out[0], out[1], err[0], err[1], result[0]}) {
+      close(descriptor);
+    }
+    run_sigpipe_case(c, result[1]);
+  }
+  close(out[1]);
+  close(err[1]);
+  close(result[1]);
+  const bool external = c.scenario == Scenario::kExternalDuringTheCall;
+  // Far enough into the message that only stdio's last block may be left.
+  const size_t trigger = c.sink == WhichSink::kStdout ? 1 : kLongMessage - 2 * BUFSIZ;
+  size_t stdout_bytes = 0;
+  bool sent = false;
+  bool out_open = true;
+  bool err_open = true;
+  char buffer[65536];
+  while (out_open || err_open) {
+    // Standard error is left full until the SIGPIPE is sent.
+    const bool read_err = err_open && (!external || sent || c.sink == WhichSink::kStdout);
+    pollfd polled[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {read_err ? err[0] : -1, POLLIN, 0}};
+    if (poll(polled, 2, -1) < 0) {
+      continue;
+    }
+    if (polled[0].revents != 0) {
+      const ssize_t got = read(out[0], buffer, sizeof buffer);
+      out_open = got > 0;
+      stdout_bytes += got > 0 ? static_cast<size_t>(got) : 0;
+    }
+    if (read_err && polled[1].revents != 0) {
+      err_open = read(err[0], buffer, sizeof buffer) > 0;
+    }
+    if (external && !sent && stdout_bytes >= trigger) {
+      kill(child, SIGPIPE);
+      sent = true;
+    }
+  }
+  ChildOutcome outcome;
+  const bool received = read(result[0], &outcome, sizeof outcome) == sizeof outcome;
+  close(out[0]);
+  close(err[0]);
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the child ended without its outcome, status " << status;
+  EXPECT_TRUE(!external || sent) << "the child's message never arrived";
+  return outcome;
+}
+
+// A caller that lets SIGPIPE through cannot have one pending before the
+// call (it would have been delivered), so those scenarios are asked only
+// of callers that block it.
+TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
+  const SigpipeCase cases[] = {
+      {"none, unblocked, stdout", Scenario::kNone, false, WhichSink::kStdout, 0, false, 0},
+      {"none, unblocked, system log", Scenario::kNone, false, WhichSink::kSystemLog, 0, false, 0},
+      {"none, blocked, stdout", Scenario::kNone, true, WhichSink::kStdout, 0, false, 0},
+      {"none, blocked, system log", Scenario::kNone, true, WhichSink::kSystemLog, 0, false, 0},
+      {"external during the call, unblocked, stdout", Scenario::kExternalDuringTheCall, false,
+       WhichSink::kStdout, 1, false, 0},
+      {"external during the call, unblocked, system log", Scenario::kExternalDuringTheCall, false,
+       WhichSink::kSystemLog, 1, false, 0},
+      {"external during the call, blocked, stdout", Scenario::kExternalDuringTheCall, true,
+       WhichSink::kStdout, 0, true, 1},
+      {"external during the call, blocked, system log", Scenario::kExternalDuringTheCall, true,
+       WhichSink::kSystemLog, 0, true, 1},
+      {"pending before, blocked, stdout", Scenario::kPendingBefore, true, WhichSink::kStdout, 0,
+       true, 1},
+      {"pending before, blocked, system log", Scenario::kPendingBefore, true,
+       WhichSink::kSystemLog, 0, true, 1},
+      {"raised with one pending, blocked, stdout broken", Scenario::kRaisedWithOnePending, true,
+       WhichSink::kStdout, 0, true, 1},
+      {"raised with one pending, blocked, system log broken", Scenario::kRaisedWithOnePending,
+       true, WhichSink::kSystemLog, 0, true, 1},
+  };
+  for (const SigpipeCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildOutcome outcome = outcome_of(c);
+    EXPECT_EQ(outcome.delivered_by_return, c.delivered_by_return);
+    EXPECT_EQ(outcome.pending_after, c.pending_after ? 1 : 0);
+    EXPECT_EQ(outcome.delivered_after_unblocking, c.delivered_after_unblocking);
+    EXPECT_EQ(outcome.mask_unchanged, 1);
+  }
+}
+
+// ---- errno --------------------------------------------------------------
+
+// A caller logs between a failing call and reading errno: the log must
+// leave errno as it was, and %m must name the caller's error on both
+// sinks, even when the first sink's write fails and sets errno itself.
+TEST(LogSink, TheCallersErrnoSurvivesTheCallAndIsWhatPercentMFormats) {
+  const std::string caller_error = std::strerror(EACCES);
+  struct Case {
+    const char *name;
+    int always;
+    bool stdout_closed;
+  };
+  const Case cases[] = {
+      {"written, stdout healthy", 1, false},
+      {"written, stdout closed", 1, true},
+      {"switched off", 0, false},
+  };
+  zelq_disable_runtime_log();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    zelq_test::OutputCapture err(stderr);
+    std::string out_text;
+    int errno_after = 0;
+    {
+      zelq_test::OutputCapture out(stdout);
+      int saved = -1;
+      if (c.stdout_closed) {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        close(STDOUT_FILENO);
+        setvbuf(stdout, nullptr, _IONBF, 0);
+      }
+      errno = EACCES;
+      zelq_platform_log(c.always, "errno.c", 1, 2, "open failed: %m");
+      errno_after = errno;
+      if (c.stdout_closed) {
+        std::clearerr(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+      }
+      out_text = out.flushed();
+    }
+    const std::string log_text = err.flushed();
+    EXPECT_EQ(errno_after, EACCES) << "errno is " << std::strerror(errno_after);
+    if (c.always == 0) {
+      EXPECT_EQ(out_text + log_text, "");
+      continue;
+    }
+    EXPECT_NE(log_text.find("open failed: " + caller_error), std::string::npos) << log_text;
+    if (!c.stdout_closed) {
+      EXPECT_NE(out_text.find("open failed: " + caller_error + "\n"), std::string::npos)
+          << out_text;
+    }
   }
 }
 
