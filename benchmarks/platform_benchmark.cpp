@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -161,6 +162,14 @@ class QuietStandardStreams {
 void call_hop(benchmark::State &state) {
   for (auto _ : state) {
     zelq_bench_noop();
+  }
+}
+
+// One plain system call, measured in the same run: the unit of the written
+// log's budget, whose SIGPIPE guard adds system calls of its own.
+void system_call(benchmark::State &state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(syscall(SYS_getppid));
   }
 }
 
@@ -343,6 +352,7 @@ void register_cases() {
   const auto sizes = [](benchmark::internal::Benchmark *b) { b->Arg(16)->Arg(4096)->Arg(1 << 20); };
   const auto real_time = [](benchmark::internal::Benchmark *b) { b->UseRealTime(); };
   benchmark::RegisterBenchmark("call_hop", call_hop)->ComputeStatistics("min", minimum);
+  benchmark::RegisterBenchmark("system_call", system_call)->ComputeStatistics("min", minimum);
   register_pair("log_switched_off", log_switched_off<Zelq>, log_switched_off<Raw>, as_is);
 #if ZELQ_BENCH_WRITTEN_LOG
   register_pair("log_written", log_written<Zelq>, log_written<Raw>,
@@ -366,17 +376,24 @@ void register_cases() {
 // ---- the ratio table ------------------------------------------------------
 
 // Budget of a pair: the wrapper may cost `ratio` times the raw row, or the
-// raw row plus `hops` calls into a shared library, whichever is larger.
+// raw row plus `hops` calls into a shared library, whichever is larger,
+// plus `system_calls` plain system calls that the wrapper makes on purpose.
 struct Budget {
   double ratio;
   int hops;
+  int system_calls = 0;
 };
+
+// The written log's SIGPIPE guard: the block and the restore, and where
+// the system-log sink hides its write errors (Debian's liblog) one look at
+// the pending signals.
+constexpr int kLogGuardSystemCalls = ZELQ_BENCH_LOG_GUARD_SYSTEM_CALLS;
 
 const std::map<std::string, Budget> &budgets() {
   static const std::map<std::string, Budget> table = {
       {"log_switched_off", {1.10, 0}},
-      {"log_written/severity:1", {1.15, 0}},
-      {"log_written/severity:2", {1.15, 0}},
+      {"log_written/severity:1", {1.05, 0, kLogGuardSystemCalls}},
+      {"log_written/severity:2", {1.05, 0, kLogGuardSystemCalls}},
       {"snprintf", {1.05, 0}},
       {"printf", {1.05, 0}},
       {"memcpy/16", {1.0, 1}},
@@ -453,6 +470,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       return;
     }
     std::printf("\ncall into a shared library (call_hop): %.2f ns\n", hop->second);
+    const auto system_call_row = nanoseconds_.find("system_call");
+    const double system_call_ns =
+        system_call_row == nanoseconds_.end() ? 0.0 : system_call_row->second;
+    std::printf("one plain system call (system_call, getppid): %.2f ns\n", system_call_ns);
     std::printf(
         "Each row is judged on its minimum over the repetitions; within 1 %% of its\n"
         "limit it reads \"at limit\".\n\n");
@@ -465,11 +486,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
         continue;  // filtered out
       }
       const double limit =
-          std::max(raw->second * budget.ratio, raw->second + budget.hops * hop->second);
+          std::max(raw->second * budget.ratio, raw->second + budget.hops * hop->second) +
+          budget.system_calls * system_call_ns;
       char description[32];
       if (budget.hops > 0) {
         std::snprintf(description, sizeof description, "raw + %d hop%s", budget.hops,
                       budget.hops > 1 ? "s" : "");
+      } else if (budget.system_calls > 0) {
+        std::snprintf(description, sizeof description, "%.2fx raw + %d sys", budget.ratio,
+                      budget.system_calls);
       } else {
         std::snprintf(description, sizeof description, "%.2fx raw", budget.ratio);
       }

@@ -67,12 +67,19 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * output whole; the log library may cut a long record to its own limit.
  * The writes of concurrent calls may interleave. Failures of either sink
  * are ignored, and a sink that is a pipe with no reader does not raise
- * SIGPIPE in the caller: the signal is held back during the writes and a
- * SIGPIPE they raised is discarded (one already pending stays pending).
+ * SIGPIPE in the caller: the signal is held back during the writes, and
+ * only the SIGPIPE that they raised is discarded; one sent to the process
+ * before or during the call, or already pending, reaches the caller as it
+ * would have without the call, and the signal mask comes back unchanged.
+ * Standard output is not flushed: text left in its buffer is written
+ * later, outside this guard (at exit, say), where a broken pipe still
+ * raises SIGPIPE. errno is left as the caller had it, and %m names the
+ * caller's errno on both sinks.
  * Not async-signal-safe: never call it from a signal handler (the log
  * library takes locks). A child forked from a multi-threaded process must
  * not log before it execs, since another thread may have held such a lock
- * at the fork. */
+ * at the fork; a forked child also inherits standard output's unwritten
+ * buffer, which both processes may then write. */
 ZELQ_API void zelq_platform_log(int always, const char *file, int line, int severity,
                                 const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
 
@@ -83,7 +90,9 @@ ZELQ_API void zelq_platform_log(int always, const char *file, int line, int seve
  * is checked. zelq_snprintf returns the length the whole output would have
  * had; it stores at most `size` bytes, always terminated when `size` is at
  * least 1, and leaves the buffer untouched when `size` is 0. zelq_memset
- * fills with the low 8 bits of `value`.
+ * fills with the low 8 bits of `value`. Optimised Linux builds are
+ * fortified: a %n in a format that lies in writable memory aborts the
+ * process (a %n in a literal format still works).
  */
 ZELQ_API int zelq_printf(const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(1, 2);
 ZELQ_API int zelq_snprintf(char *buffer, size_t size, const char *format, ...) ZELQ_NOEXCEPT

@@ -59,7 +59,10 @@ void zelq_sem_release(zelq_sem *semaphore, int count) noexcept {
   }
 }
 
-int zelq_sem_getvalue(zelq_sem *semaphore) noexcept {
+// No stack protector: the frame holds one int that the C library fills
+// through a pointer of the right type, and no buffer, so there is nothing
+// for a canary to guard; on 32-bit ARM it would be half the call.
+__attribute__((no_stack_protector)) int zelq_sem_getvalue(zelq_sem *semaphore) noexcept {
   int value = 0;
   if (sem_getvalue(&semaphore->system_semaphore, &value) != 0) {
     return 0;
