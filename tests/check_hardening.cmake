@@ -1,9 +1,11 @@
 # Checks that LIBRARY is hardened as a distribution builds it: full RELRO
 # (GNU_RELRO and BIND_NOW), a stack that is not executable, the stack
 # protector's __stack_chk_fail imported, a fortified formatter imported
-# when FORTIFIED, no text relocations, and no RUNPATH or RPATH with an
-# empty element (which makes the loader search the current directory).
-# Run as: cmake -DLIBRARY=... -DNM=... -DREADELF=... -DFORTIFIED=0|1 -P check_hardening.cmake
+# when FORTIFIED, the 64-bit clock call imported when TIME64, no text
+# relocations, and no RUNPATH or RPATH with an empty element (which makes
+# the loader search the current directory).
+# Run as: cmake -DLIBRARY=... -DNM=... -DREADELF=... -DFORTIFIED=0|1 -DTIME64=0|1
+#         -P check_hardening.cmake
 execute_process(COMMAND ${READELF} -lW ${LIBRARY} OUTPUT_VARIABLE segments)
 execute_process(COMMAND ${READELF} -dW ${LIBRARY} OUTPUT_VARIABLE dynamic)
 execute_process(COMMAND ${NM} -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE imports)
@@ -23,6 +25,11 @@ if(NOT imports MATCHES "__stack_chk_fail")
 endif()
 if(FORTIFIED AND NOT imports MATCHES "__v[a-z]*printf_chk")
   string(APPEND problems "\n  not fortified (no __v*printf_chk imported)")
+endif()
+# 32-bit glibc with a 64-bit time_t calls __clock_gettime64; the 32-bit
+# clock_gettime fails with EOVERFLOW after 2038-01-19.
+if(TIME64 AND NOT imports MATCHES "__clock_gettime64")
+  string(APPEND problems "\n  reads the clock through the 32-bit clock_gettime (no _TIME_BITS=64)")
 endif()
 if(dynamic MATCHES "TEXTREL")
   string(APPEND problems "\n  text relocations")

@@ -2,7 +2,7 @@
 // refuses the semaphore: a null handle, and nothing left allocated.
 #include <gtest/gtest.h>
 
-#include "support/fake_allocation.h"
+#include "support/fake_semaphore_storage.h"
 #include "zelq_platform.h"
 
 namespace {
@@ -31,12 +31,17 @@ TEST(SemaphoreCreate, RefusedStorageOrInitialisationGivesNullAndLeavesNothingAll
   }
 }
 
-TEST(SemaphoreCreate, TheWatchSeesTheStorageOfAWorkingSemaphore) {
+TEST(SemaphoreCreate, AWorkingSemaphoreHasItsStorageAndIsProcessPrivate) {
   // The counterpart that makes the zero above mean something.
   zelq_test::start_watching_allocations();
   zelq_sem *semaphore = zelq_sem_create(1);
   ASSERT_NE(semaphore, nullptr);
   EXPECT_EQ(zelq_test::watched_blocks_still_allocated(), 1);
+  // One system semaphore, shared between the threads of this process only
+  // (pshared 0): a process-shared one may take a slower path, and on some
+  // systems needs shared memory the storage is not.
+  EXPECT_EQ(zelq_test::semaphore_initialisations(), 1);
+  EXPECT_EQ(zelq_test::last_semaphore_sharing(), 0);
   zelq_sem_delete(semaphore);
   EXPECT_EQ(zelq_test::watched_blocks_still_allocated(), 0);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "support/deadline.h"
-#include "support/fake_pthread_create.h"
+#include "support/fake_pthread.h"
 #include "zelq_platform.h"
 
 namespace {

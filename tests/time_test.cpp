@@ -50,6 +50,51 @@ TEST(MillisecondDifference, MatchesTheSinglePrecisionValuesBitForBit) {
   }
 }
 
+// The difference computed another way: the nanosecond count in 64-bit
+// arithmetic, wrapped to 32 bits as the interface promises, rounded to
+// float, then divided in double and rounded once more. Double carries more
+// than twice float's precision, so this second rounding gives exactly the
+// correctly rounded float quotient: the single float division's.
+float oracle_difference(int start, int end) {
+  std::int64_t nanoseconds = static_cast<std::int64_t>(end) - start;
+  if (end < start) {
+    nanoseconds += 1000000000;
+  }
+  const auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(nanoseconds));
+  return static_cast<float>(static_cast<double>(static_cast<float>(wrapped)) / 1e6);
+}
+
+// Beside the named rows, a sweep of the whole range: every 293rd
+// nanosecond count, from two starts, in range and rolled over, and a
+// sweep of out-of-range inputs whose arithmetic wraps. A different
+// rounding (a multiplication by the reciprocal, say) moves a few per cent
+// of these, where the named rows may all agree by chance.
+TEST(MillisecondDifference, AgreesWithAnOracleOverTheWholeRange) {
+  constexpr int kStep = 293;
+  long mismatches = 0;
+  long compared = 0;
+  auto compare = [&](int start, int end) {
+    ++compared;
+    const float got = zelq_get_millisecond_difference(start, end);
+    const float expected = oracle_difference(start, end);
+    if (bits_of(got) != bits_of(expected) && ++mismatches <= 5) {
+      ADD_FAILURE() << start << " -> " << end << ": " << got << ", expected " << expected;
+    }
+  };
+  for (const int start : {0, 123456789}) {
+    for (int elapsed = 0; elapsed < 1000000000; elapsed += kStep) {
+      // In range: end = start + elapsed when it stays within the second,
+      // else the second rolled over.
+      const int end = (start + elapsed) % 1000000000;
+      compare(start, end);
+    }
+  }
+  for (std::int64_t start = INT_MIN; start <= INT_MAX; start += 7919 * 1000LL) {
+    compare(static_cast<int>(start), static_cast<int>(INT_MAX - (start - INT_MIN) / 3));
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << compared;
+}
+
 TEST(Timestamp, StaysWithinOneSecondAndAgreesWithTheWallClock) {
   for (int sample = 0; sample < 10000; ++sample) {
     timespec before{};

@@ -1,6 +1,6 @@
 #include "fake_framebuffer.h"
+#include "next_definition.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <sys/ioctl.h>
@@ -19,11 +19,6 @@ namespace {
 using OpenFunction = int (*)(const char *, int, ...);
 using IoctlFunction = int (*)(int, unsigned long, ...);
 using CloseFunction = int (*)(int);
-
-template <typename Function>
-Function next_definition(const char *name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 // Built with 64-bit file offsets and time (the 32-bit glibc targets),
 // glibc's headers turn the definitions below into open64 and

@@ -1,6 +1,6 @@
 #include "log_capture.h"
+#include "next_definition.h"
 
-#include <dlfcn.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -211,7 +211,7 @@ extern "C" int __android_log_print(int priority, const char *tag, const char *fo
 // goes on to the C library.
 extern "C" ssize_t writev(int descriptor, const iovec *parts, int count) {
   static const auto real_writev =
-      reinterpret_cast<ssize_t (*)(int, const iovec *, int)>(dlsym(RTLD_NEXT, "writev"));
+      zelq_test::next_definition<ssize_t (*)(int, const iovec *, int)>("writev");
   if (descriptor == STDERR_FILENO) {
     std::string line;
     for (int part = 0; part < count; ++part) {

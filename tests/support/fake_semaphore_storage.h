@@ -17,7 +17,9 @@ void refuse_semaphore_initialisation(bool refuse);
 // freed again; watched_blocks_still_allocated() reads the count.
 void start_watching_allocations();
 int watched_blocks_still_allocated();
-// How many times sem_init was called since the last start_watching_allocations().
+// How many times sem_init was called since the last start_watching_allocations(),
+// and the `pshared` argument of the last call (-1 before any).
 int semaphore_initialisations();
+int last_semaphore_sharing();
 
 }  // namespace zelq_test

@@ -1,6 +1,6 @@
-#include "fake_pthread_create.h"
+#include "fake_pthread.h"
+#include "next_definition.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -19,7 +19,7 @@ std::atomic<int> refusal{0};
 using CreateFunction = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
 
 CreateFunction real_pthread_create() {
-  static const auto function = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+  static const auto function = next_definition<CreateFunction>("pthread_create");
   return function;
 }
 
@@ -48,6 +48,6 @@ extern "C" int pthread_join(pthread_t thread, void **result) {
     std::abort();
   }
   using JoinFunction = int (*)(pthread_t, void **);
-  static const auto real_join = reinterpret_cast<JoinFunction>(dlsym(RTLD_NEXT, "pthread_join"));
+  static const auto real_join = zelq_test::next_definition<JoinFunction>("pthread_join");
   return real_join(thread, result);
 }

@@ -1,6 +1,6 @@
-#include "fake_allocation.h"
+#include "fake_semaphore_storage.h"
+#include "next_definition.h"
 
-#include <dlfcn.h>
 #include <semaphore.h>
 
 #include <atomic>
@@ -18,6 +18,7 @@ std::atomic<bool> initialisation_refused{false};
 std::atomic<bool> watching{false};
 std::atomic<int> watched_live{0};
 std::atomic<int> initialisations{0};
+std::atomic<int> last_sharing{-1};
 
 // The blocks handed out while watching, so that a free of any other block
 // leaves the count alone. Fixed storage: malloc itself must not allocate.
@@ -55,11 +56,13 @@ void start_watching_allocations() {
   }
   watched_live = 0;
   initialisations = 0;
+  last_sharing = -1;
   watching = true;
 }
 
 int watched_blocks_still_allocated() { return watched_live.load(); }
 int semaphore_initialisations() { return initialisations.load(); }
+int last_semaphore_sharing() { return last_sharing.load(); }
 
 }  // namespace zelq_test
 
@@ -84,11 +87,12 @@ extern "C" void free(void *block) {
 
 extern "C" int sem_init(sem_t *semaphore, int shared, unsigned value) noexcept {
   ++zelq_test::initialisations;
+  zelq_test::last_sharing = shared;
   if (zelq_test::initialisation_refused) {
     errno = EINVAL;
     return -1;
   }
   using InitFunction = int (*)(sem_t *, int, unsigned);
-  static const auto real_init = reinterpret_cast<InitFunction>(dlsym(RTLD_NEXT, "sem_init"));
+  static const auto real_init = zelq_test::next_definition<InitFunction>("sem_init");
   return real_init(semaphore, shared, value);
 }
