@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <stdio_ext.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -326,12 +326,12 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
        WhichSink::kSystemLog, 0, true, 1},
       {"pending before, blocked, stdout", Scenario::kPendingBefore, true, WhichSink::kStdout, 0,
        true, 1},
-      {"pending before, blocked, system log", Scenario::kPendingBefore, true,
-       WhichSink::kSystemLog, 0, true, 1},
+      {"pending before, blocked, system log", Scenario::kPendingBefore, true, WhichSink::kSystemLog,
+       0, true, 1},
       {"raised with one pending, blocked, stdout broken", Scenario::kRaisedWithOnePending, true,
        WhichSink::kStdout, 0, true, 1},
-      {"raised with one pending, blocked, system log broken", Scenario::kRaisedWithOnePending,
-       true, WhichSink::kSystemLog, 0, true, 1},
+      {"raised with one pending, blocked, system log broken", Scenario::kRaisedWithOnePending, true,
+       WhichSink::kSystemLog, 0, true, 1},
   };
   for (const SigpipeCase &c : cases) {
     SCOPED_TRACE(c.name);

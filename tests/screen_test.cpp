@@ -237,7 +237,7 @@ int query_a_node_that_is_no_framebuffer(Node node) {
     }
     // The terminal is bound over the file, as a device node would stand.
     const std::string slave = "/proc/self/fd/" + std::to_string(terminal_slave);
-    if (node == Node::kTerminal && mount(slave.c_str(), path, nullptr, MS_BIND, nullptr) != 0) {
+    if (node == Node::kTerminal && mount(slave.c_str(), path, "none", MS_BIND, nullptr) != 0) {
       return kSetUpFailed;
     }
   }
@@ -286,11 +286,20 @@ TEST_P(ScreenDimsOnRealNodes, ANodeThatIsNoFramebufferLeavesTheOutputsAndReturns
   }
   const char *why = "";
   switch (WEXITSTATUS(status)) {
-    case kSetUpFailed: why = "could not lay out the fake /dev"; break;
-    case kOutputsChanged: why = "the outputs changed"; break;
-    case kDescriptorLeft: why = "a descriptor stayed open"; break;
-    case kGainedATerminal: why = "the node became the caller's controlling terminal"; break;
-    default: break;
+    case kSetUpFailed:
+      why = "could not lay out the fake /dev";
+      break;
+    case kOutputsChanged:
+      why = "the outputs changed";
+      break;
+    case kDescriptorLeft:
+      why = "a descriptor stayed open";
+      break;
+    case kGainedATerminal:
+      why = "the node became the caller's controlling terminal";
+      break;
+    default:
+      break;
   }
   EXPECT_EQ(WEXITSTATUS(status), kUntouchedAndClosed) << why;
 }
@@ -299,9 +308,12 @@ INSTANTIATE_TEST_SUITE_P(Nodes, ScreenDimsOnRealNodes,
                          testing::Values(Node::kRegularFile, Node::kFifo, Node::kTerminal),
                          [](const testing::TestParamInfo<Node> &node) {
                            switch (node.param) {
-                             case Node::kRegularFile: return "RegularFile";
-                             case Node::kFifo: return "Fifo";
-                             case Node::kTerminal: return "Terminal";
+                             case Node::kRegularFile:
+                               return "RegularFile";
+                             case Node::kFifo:
+                               return "Fifo";
+                             case Node::kTerminal:
+                               return "Terminal";
                            }
                            return "";
                          });
