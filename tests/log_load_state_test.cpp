@@ -22,8 +22,7 @@ TEST(LogAtLoad, SwitchIsOffSoOnlyForcedMessagesAreWritten) {
   }
   LogCapture capture;
   zelq_platform_log(1, nullptr, 0, 0, "forced");
-  const std::vector<SinkWrite> expected = {zelq_test::Out("forced"), zelq_test::Log("forced"),
-                                           zelq_test::Out("\n"), zelq_test::Log("\n")};
+  const std::vector<SinkWrite> expected = zelq_test::message_writes("forced");
   EXPECT_EQ(capture.writes(), expected);
 }
 

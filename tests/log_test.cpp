@@ -14,19 +14,13 @@ namespace {
 
 using zelq_test::Log;
 using zelq_test::LogCapture;
+using zelq_test::message_writes;
 using zelq_test::Out;
+using zelq_test::severe_message_writes;
 using zelq_test::SinkWrite;
 
 // A pointer that crashes when read: proves that `file` is never looked at.
 const char *const kUnreadableFile = reinterpret_cast<const char *>(std::uintptr_t{1});
-
-std::vector<SinkWrite> plain_message(const std::string &text) {
-  return {Log(text), Out("\n"), Log("\n")};
-}
-
-std::vector<SinkWrite> plain_message_after_stdout(const std::string &text) {
-  return {Out(text), Log(text), Out("\n"), Log("\n")};
-}
 
 struct SwitchCase {
   const char *name;
@@ -68,7 +62,7 @@ TEST(LogSwitch, DecidesWithAlwaysWhetherAnythingIsWritten) {
     LogCapture capture;
     zelq_platform_log(c.always, nullptr, 0, 1, "note %d", 3);
     const auto expected =
-        c.written ? plain_message_after_stdout("note 3") : std::vector<SinkWrite>{};
+        c.written ? message_writes("note 3") : std::vector<SinkWrite>{};
     EXPECT_EQ(capture.writes(), expected);
   }
   zelq_disable_runtime_log();
@@ -86,58 +80,38 @@ TEST(LogSeverity, AnyValueButTwoWritesTheMessageAloneAndNeverReadsFileOrLine) {
     SCOPED_TRACE(severity);
     LogCapture capture;
     zelq_platform_log(1, kUnreadableFile, INT_MIN, severity, "value %d", severity);
-    EXPECT_EQ(capture.writes(), plain_message_after_stdout("value " + std::to_string(severity)));
+    EXPECT_EQ(capture.writes(), message_writes("value " + std::to_string(severity)));
   }
 }
 
-TEST(LogSeverity, TwoWritesTheHeaderWithAColonOnStdoutOnlyAndThreeRecords) {
-  LogCapture capture;
-  zelq_platform_log(1, "engine.cpp", 42, 2, "boom %d", 7);
-  const std::vector<SinkWrite> expected = {
-      Out("\n*** Severe Error Below, File: engine.cpp, Line: 42:\n"),
-      Log("\n*** Severe Error Below, File: engine.cpp, Line: 42\n"),
-      Out("boom 7"),
-      Log("boom 7"),
-      Out("\n"),
-      Log("\n"),
+// Severity 2: the header with a colon on standard output only, then the
+// message; three records in all, the empty message's included.
+TEST(LogSeverity, TwoWritesTheHeaderOnBothSinksThenTheMessage) {
+  struct Case {
+    void (*log)();
+    const char *file_shown;
+    int line;
+    const char *text;
   };
-  EXPECT_EQ(capture.writes(), expected);
-  EXPECT_EQ(capture.records().size(), 3u);
-}
-
-TEST(LogSeverity, TwoWithANullFileNamesItAsNullOnBothSinks) {
-  LogCapture capture;
-  zelq_platform_log(1, nullptr, -3, 2, "x");
-  const std::vector<SinkWrite> expected = {
-      Out("\n*** Severe Error Below, File: (null), Line: -3:\n"),
-      Log("\n*** Severe Error Below, File: (null), Line: -3\n"),
-      Out("x"),
-      Log("x"),
-      Out("\n"),
-      Log("\n"),
+  const Case cases[] = {
+      {[] { zelq_platform_log(1, "engine.cpp", 42, 2, "boom %d", 7); }, "engine.cpp", 42, "boom 7"},
+      {[] { zelq_platform_log(1, nullptr, -3, 2, "x"); }, "(null)", -3, "x"},
+      {[] { zelq_platform_log(1, "a.c", 1, 2, ""); }, "a.c", 1, ""},
   };
-  EXPECT_EQ(capture.writes(), expected);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file_shown);
+    LogCapture capture;
+    c.log();
+    EXPECT_EQ(capture.writes(), severe_message_writes(c.file_shown, c.line, c.text));
+    EXPECT_EQ(capture.records().size(), 3u);
+  }
 }
 
 TEST(LogMessage, EmptyFormatStillHandsTheLogAnEmptyRecordAndTheNewline) {
-  {
-    LogCapture capture;
-    zelq_platform_log(1, nullptr, 0, 0, "");
-    EXPECT_EQ(capture.writes(), plain_message(""));
-    EXPECT_EQ(capture.records().size(), 2u);
-  }
-  {
-    LogCapture capture;
-    zelq_platform_log(1, "a.c", 1, 2, "");
-    const std::vector<SinkWrite> expected = {
-        Out("\n*** Severe Error Below, File: a.c, Line: 1:\n"),
-        Log("\n*** Severe Error Below, File: a.c, Line: 1\n"),
-        Log(""),
-        Out("\n"),
-        Log("\n"),
-    };
-    EXPECT_EQ(capture.writes(), expected);
-  }
+  LogCapture capture;
+  zelq_platform_log(1, nullptr, 0, 0, "");
+  EXPECT_EQ(capture.writes(), message_writes(""));
+  EXPECT_EQ(capture.records().size(), 2u);
 }
 
 // Both sinks must see every argument from the first: a sink handed an
@@ -148,7 +122,7 @@ TEST(LogMessage, EachSinkFormatsTheWholeArgumentList) {
                     'Q', 0xbeefu, -9000000000LL, reinterpret_cast<void *>(std::uintptr_t{0x1234}),
                     "ab", 1.5e-7);
   const std::string expected = "-17|text| 3.14|Q|beef|-9000000000|0x1234|%|ab  |1.500000e-07";
-  EXPECT_EQ(capture.writes(), plain_message_after_stdout(expected));
+  EXPECT_EQ(capture.writes(), message_writes(expected));
 }
 
 // The log library keeps at most kRecordTextLimit bytes of a record's text.

@@ -245,7 +245,7 @@ int query_a_node_that_is_no_framebuffer(Node node) {
   int width = 31;
   int height = 41;
   // A call that waits is ended by the alarm, which the parent reports.
-  alarm(static_cast<unsigned>(zelq_test::kCallDeadline.count()));
+  alarm(static_cast<unsigned>(zelq_test::call_deadline().count()));
   zelq_queryScreenDims(&width, &height, 0);
   alarm(0);
   if (width != 31 || height != 41) {
@@ -277,7 +277,7 @@ TEST_P(ScreenDimsOnRealNodes, ANodeThatIsNoFramebufferLeavesTheOutputsAndReturns
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
-      << "the query did not return within " << zelq_test::kCallDeadline.count() << " s";
+      << "the query did not return within " << zelq_test::call_deadline().count() << " s";
   ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP)
       << "the query made the node the caller's terminal, and its hang-up ended the caller";
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);

@@ -81,6 +81,7 @@ TEST(SemaphoreRelease, FiveWithTwoWaitersWakesBothAndSettlesAtThree) {
     BackgroundCall second("the second waiter",
                           [&] { woken += zelq_sem_acquire(semaphore.handle) == 0; });
     EXPECT_TRUE(first.still_blocked());
+    EXPECT_TRUE(second.still_blocked());
     zelq_sem_release(semaphore.handle, 5);
     EXPECT_TRUE(first.returned_in_time());
     EXPECT_TRUE(second.returned_in_time());
@@ -148,7 +149,7 @@ TEST(SemaphoreAcquire, InterruptedBySignalReturnsMinusOneAndTakesNoUnit) {
     // Keep signalling until the wait gives up: the first signal may arrive
     // before the thread has gone to sleep. A wait that retries after EINTR
     // never gives up, and the deadline ends the test.
-    const auto give_up = std::chrono::steady_clock::now() + zelq_test::kCallDeadline;
+    const auto give_up = std::chrono::steady_clock::now() + zelq_test::call_deadline();
     while (!waiter.returned_within(std::chrono::milliseconds(20)) &&
            std::chrono::steady_clock::now() < give_up) {
       pthread_kill(waiter.native_handle(), SIGUSR1);
@@ -158,36 +159,6 @@ TEST(SemaphoreAcquire, InterruptedBySignalReturnsMinusOneAndTakesNoUnit) {
   EXPECT_EQ(error_number, EINTR);
   zelq_sem_release(semaphore.handle, 1);
   EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 1);
-}
-
-TEST(SemaphoreCount, ConcurrentReleasesAndAcquiresBalance) {
-  constexpr int kPairs = 4;
-  constexpr int kRounds = 5000;
-  SemaphoreOwner semaphore(2);
-  std::atomic<int> released{0};
-  std::atomic<int> acquired{0};
-  std::vector<std::thread> threads;
-  for (int pair = 0; pair < kPairs; ++pair) {
-    // Producers post 1 to 3 units per call, so they always post at least as
-    // much as the consumers take and nobody waits for ever.
-    threads.emplace_back([&, pair] {
-      for (int round = 0; round < kRounds; ++round) {
-        const int units = 1 + (round + pair) % 3;
-        zelq_sem_release(semaphore.handle, units);
-        released += units;
-      }
-    });
-    threads.emplace_back([&] {
-      for (int round = 0; round < kRounds; ++round) {
-        acquired += zelq_sem_acquire(semaphore.handle) == 0;
-      }
-    });
-  }
-  for (std::thread &thread : threads) {
-    thread.join();
-  }
-  EXPECT_EQ(acquired.load(), kPairs * kRounds);
-  EXPECT_EQ(2 + released.load(), acquired.load() + zelq_sem_getvalue(semaphore.handle));
 }
 
 }  // namespace

@@ -91,6 +91,39 @@ TEST(Stress, PingPongRoundTripsAreNeverLost) {
 // The waiter deletes the semaphore the moment its wait returns, while the
 // releasing thread may still be inside the post: AddressSanitizer reports
 // any touch of the freed storage.
+TEST(Stress, ConcurrentReleasesAndAcquiresBalance) {
+  const Deadline deadline("the concurrent release and acquire rounds");
+  constexpr int kPairs = 4;
+  const long rounds = scaled(5000);
+  zelq_sem *const semaphore = zelq_sem_create(2);
+  ASSERT_NE(semaphore, nullptr);
+  std::atomic<long> released{0};
+  std::atomic<long> acquired{0};
+  std::vector<std::thread> threads;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    // Producers post 1 to 3 units per call, so they always post at least as
+    // much as the consumers take and nobody waits for ever.
+    threads.emplace_back([&, pair] {
+      for (long round = 0; round < rounds; ++round) {
+        const int units = 1 + static_cast<int>((round + pair) % 3);
+        zelq_sem_release(semaphore, units);
+        released += units;
+      }
+    });
+    threads.emplace_back([&] {
+      for (long round = 0; round < rounds; ++round) {
+        acquired += zelq_sem_acquire(semaphore) == 0;
+      }
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(acquired.load(), kPairs * rounds);
+  EXPECT_EQ(2 + released.load(), acquired.load() + zelq_sem_getvalue(semaphore));
+  zelq_sem_delete(semaphore);
+}
+
 TEST(Stress, DeletingRightAfterTheWaitReturnsIsSafe) {
   const Deadline deadline("the release-then-delete rounds");
   const long rounds = scaled(1000);
@@ -147,7 +180,9 @@ TEST(Stress, SemaphoreCyclesWithRefusalsLeakNothing) {
   long wrong = 0;
   for (long cycle = 0; cycle < cycles; ++cycle) {
     const bool refuse = cycle % 4 == 3;
-    const int count = refuse ? refused_counts[cycle % 2] : static_cast<int>(cycle % 7);
+    // Refusals fall on every fourth cycle; they alternate between the two
+    // refused counts (cycle / 4 counts them).
+    const int count = refuse ? refused_counts[(cycle / 4) % 2] : static_cast<int>(cycle % 7);
     zelq_sem *semaphore = zelq_sem_create(count);
     wrong += refuse ? semaphore != nullptr
                     : semaphore == nullptr || zelq_sem_getvalue(semaphore) != count;

@@ -40,7 +40,7 @@ TEST(Snprintf, SizeZeroLeavesTheBufferUntouched) {
   EXPECT_EQ(zelq_snprintf(nullptr, 0, "%s", "counted"), 7);
 }
 
-TEST(Snprintf, FormatsTheMixOfBenchmarkConversions) {
+TEST(Snprintf, FormatsAStringAnIntegerAndAFixedPointNumberAndReturnsTheLength) {
   char buffer[128];
   EXPECT_EQ(zelq_snprintf(buffer, sizeof buffer, "%s %d %.3f", "frame", -42, 2.5), 15);
   EXPECT_STREQ(buffer, "frame -42 2.500");

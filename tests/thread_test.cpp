@@ -15,6 +15,7 @@ namespace {
 using zelq_test::BackgroundCall;
 
 TEST(Thread, ArgumentReachesTheRoutineUnchanged) {
+  const zelq_test::Deadline deadline("the create and join", zelq_test::call_deadline());
   struct Seen {
     void *argument = nullptr;
   } seen;
@@ -28,6 +29,7 @@ TEST(Thread, ArgumentReachesTheRoutineUnchanged) {
 }
 
 TEST(Thread, DestroyOfAThreadThatHasFinishedItsWorkReturnsZeroAtOnce) {
+  const zelq_test::Deadline deadline("the finished thread's join", zelq_test::call_deadline());
   // The routine's last act is the release, so once it has been taken the
   // thread has nothing left to do but return.
   zelq_sem *finished = zelq_sem_create(0);

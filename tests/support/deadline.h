@@ -1,11 +1,14 @@
 // The suite's one deadline helper. Every bound derives from the per-test
-// timeout that ctest and the emulated machine enforce (ZELQ_TEST_TIMEOUT,
-// in seconds), so the innermost bound fires first: a call that should
-// return gets a tenth of it, a whole stress run three quarters, and then
-// the process ends with a message naming what hung, before ctest or the
-// machine has to kill it.
+// timeout (ZELQ_TEST_TIMEOUT, in seconds), read at run time from the
+// environment and otherwise the value the build was configured with,
+// which ctest and the emulated machine enforce. The innermost bound fires
+// first: a call that should return gets a tenth of it, a whole stress run
+// three quarters, and then the process ends with a message naming what
+// hung, before ctest or the machine has to kill it. A slower machine sets
+// a larger ZELQ_TEST_TIMEOUT in the environment; nothing is rebuilt.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,23 +18,37 @@
 #include <thread>
 
 #ifndef ZELQ_TEST_TIMEOUT
-#error "ZELQ_TEST_TIMEOUT: the per-test timeout in seconds, set by the build"
+#error "ZELQ_TEST_TIMEOUT: the configured per-test timeout in seconds, set by the build"
 #endif
 
 namespace zelq_test {
 
 using namespace std::chrono_literals;
 
-inline constexpr std::chrono::seconds kTestTimeout{ZELQ_TEST_TIMEOUT};
+// ZELQ_TEST_TIMEOUT from the environment when it is a positive whole
+// number of seconds, else the configured one.
+inline std::chrono::seconds test_timeout() {
+  static const std::chrono::seconds timeout = [] {
+    const char *text = std::getenv("ZELQ_TEST_TIMEOUT");
+    char *end = nullptr;
+    const long seconds = text != nullptr ? std::strtol(text, &end, 10) : 0;
+    const bool usable = text != nullptr && *text != '\0' && *end == '\0' && seconds > 0;
+    return std::chrono::seconds(usable ? seconds : ZELQ_TEST_TIMEOUT);
+  }();
+  return timeout;
+}
 // How long a call that should return may take.
-inline constexpr std::chrono::seconds kCallDeadline = kTestTimeout / 10;
+inline std::chrono::seconds call_deadline() { return test_timeout() / 10; }
 // How long a whole long-running test may take.
-inline constexpr std::chrono::seconds kRunDeadline = kTestTimeout * 3 / 4;
+inline std::chrono::seconds run_deadline() { return test_timeout() * 3 / 4; }
 // How long a call that should block is watched before it counts as
-// blocked. A correct call blocks for ever, so this bound cannot make a
-// test fail spuriously; it only limits how late a wrong return is seen.
-inline constexpr auto kBlockedFor = 100ms;
-static_assert(2 * kCallDeadline < kRunDeadline && kRunDeadline < kTestTimeout);
+// blocked (100 ms of the default 300 s). A correct call blocks for ever,
+// so this bound cannot make a test fail spuriously; it only limits how
+// late a wrong return is seen.
+inline std::chrono::milliseconds blocked_for() {
+  return std::max(std::chrono::milliseconds(1),
+                  std::chrono::duration_cast<std::chrono::milliseconds>(test_timeout()) / 3000);
+}
 
 [[noreturn]] inline void end_process_because_hung(const char *what, std::chrono::seconds bound) {
   std::fprintf(stderr, "FATAL: %s did not finish within %lld s\n", what,
@@ -66,7 +83,7 @@ class Event {
 // ends naming `what`.
 class Deadline {
  public:
-  explicit Deadline(const char *what, std::chrono::seconds bound = kRunDeadline)
+  explicit Deadline(const char *what, std::chrono::seconds bound = run_deadline())
       : thread_([this, what, bound] {
           if (!done_.wait_for(bound)) {
             end_process_because_hung(what, bound);
@@ -86,7 +103,7 @@ class Deadline {
 
 // Runs one call on a thread of its own, so a test can tell whether it
 // blocks and bound how long it may take. A call still blocked
-// kCallDeadline after the object goes away ends the process naming it.
+// call_deadline() after the object goes away ends the process naming it.
 class BackgroundCall {
  public:
   BackgroundCall(const char *what, std::function<void()> call)
@@ -95,20 +112,20 @@ class BackgroundCall {
           returned_.set();
         }) {}
   ~BackgroundCall() {
-    if (!returned_.wait_for(kCallDeadline)) {
-      end_process_because_hung(what_, kCallDeadline);
+    if (!returned_.wait_for(call_deadline())) {
+      end_process_because_hung(what_, call_deadline());
     }
     thread_.join();
   }
   BackgroundCall(const BackgroundCall &) = delete;
   BackgroundCall &operator=(const BackgroundCall &) = delete;
 
-  bool returned_in_time() { return returned_.wait_for(kCallDeadline); }
+  bool returned_in_time() { return returned_.wait_for(call_deadline()); }
   template <typename Duration>
   bool returned_within(Duration bound) {
     return returned_.wait_for(bound);
   }
-  bool still_blocked() { return !returned_.wait_for(kBlockedFor); }
+  bool still_blocked() { return !returned_.wait_for(blocked_for()); }
   std::thread::native_handle_type native_handle() { return thread_.native_handle(); }
 
  private:

@@ -38,6 +38,34 @@ void PrintTo(const SinkWrite &write, std::ostream *out);
 inline SinkWrite Out(std::string text) { return {SinkWrite::Sink::kStdout, std::move(text)}; }
 inline SinkWrite Log(std::string text) { return {SinkWrite::Sink::kLog, std::move(text)}; }
 
+// What one written call writes, in order: the message on standard output
+// (no write at all for an empty one) and as a record, then the newline on
+// both.
+inline std::vector<SinkWrite> message_writes(const std::string &text) {
+  std::vector<SinkWrite> writes;
+  if (!text.empty()) {
+    writes.push_back(Out(text));
+  }
+  writes.push_back(Log(text));
+  writes.push_back(Out("\n"));
+  writes.push_back(Log("\n"));
+  return writes;
+}
+
+// The same for severity 2, after the severe-error header on both sinks:
+// `file` as it is shown, with a colon after the line number on standard
+// output only.
+inline std::vector<SinkWrite> severe_message_writes(const std::string &file, int line,
+                                                    const std::string &text) {
+  const std::string where = "\n*** Severe Error Below, File: " + file + ", Line: " +
+                            std::to_string(line);
+  std::vector<SinkWrite> writes = {Out(where + ":\n"), Log(where + "\n")};
+  for (SinkWrite &write : message_writes(text)) {
+    writes.push_back(std::move(write));
+  }
+  return writes;
+}
+
 // While one exists, log records are recorded in order with the standard
 // output written before each of them (stdout is flushed as each record
 // arrives, which tells where the record fell between the stdout writes).

@@ -47,11 +47,11 @@ inline int open_descriptor_count() {
 
 // A count the system settles on its own (a joined thread's task may
 // outlive the join for a moment, under user-mode emulation especially):
-// reads it until it equals `expected` or kCallDeadline has passed, and
+// reads it until it equals `expected` or call_deadline() has passed, and
 // returns the last reading.
 template <typename Read>
 int settled_count(Read read, int expected) {
-  const auto give_up = std::chrono::steady_clock::now() + kCallDeadline;
+  const auto give_up = std::chrono::steady_clock::now() + call_deadline();
   int count = read();
   while (count != expected && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
