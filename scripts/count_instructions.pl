@@ -3,10 +3,10 @@
 # instruction probe into per-call counts and prints them as a table.
 #   count_instructions.pl TITLE MAP TRACE PROBE READELF
 # MAP is what the probe wrote on standard error; TRACE the qemu log; PROBE
-# the probe executable (its .plt is read with READELF). Per call, "inside
-# library" counts the instructions executed in libzelq_platform.so (its
-# PLT stubs included), "whole call" everything from the call to the return
-# (the program's PLT stub, the library, the C library), "direct call" the
+# the probe executable (its .plt is read with READELF). Per call, the
+# column "library" counts the instructions executed in libzelq_platform.so (its
+# PLT stubs included), "whole" everything from the call to the return
+# (the program's PLT stub, the library, the C library), "direct" the
 # same for the C library call made directly from the program.
 use strict;
 use warnings;

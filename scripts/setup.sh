@@ -85,19 +85,23 @@ zelq_unpack_packages() {
     done
     apt-get update -q >/dev/null || { echo "apt-get update failed" >&2; exit 1; }
   fi
-  local download
-  download=$(mktemp -d)
-  if ! (cd "$download" && apt-get download -q "$@" >/dev/null 2>&1); then
-    [[ $(id -u) -eq 0 ]] && apt-get update -q >/dev/null
-    (cd "$download" && apt-get download -q "$@" >/dev/null) ||
-      { echo "could not download: $*" >&2; rm -rf "$download"; exit 1; }
-  fi
-  mkdir -p "$root"
-  local package
-  for package in "$download"/*.deb; do
-    dpkg-deb -x "$package" "$root"
-  done
-  rm -rf "$download"
+  # In a subshell of its own, whose exit (on any failure too) removes the
+  # download folder.
+  (
+    download=$(mktemp -d) || exit 1
+    trap 'rm -rf "$download"' EXIT
+    if ! (cd "$download" && apt-get download -q "$@" >/dev/null 2>&1); then
+      if [[ $(id -u) -eq 0 ]]; then
+        apt-get update -q >/dev/null || { echo "apt-get update failed" >&2; exit 1; }
+      fi
+      (cd "$download" && apt-get download -q "$@" >/dev/null) ||
+        { echo "could not download: $*" >&2; exit 1; }
+    fi
+    mkdir -p "$root" || exit 1
+    for package in "$download"/*.deb; do
+      dpkg-deb -x "$package" "$root" || { echo "could not unpack $package" >&2; exit 1; }
+    done
+  ) || exit 1
   touch "$stamp"
 }
 

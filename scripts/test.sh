@@ -80,13 +80,21 @@ static_stage() {
   else
     failed=$((failed + 1)); echo "clang-tidy: FAILED"
   fi
-  mapfile -t sources < <(git ls-files '*.c' '*.cpp' '*.h')
+  # The lists come from git, whose failure must fail the stage (inside a
+  # process substitution it would not), and an empty list fails it too:
+  # clang-format given no file reads standard input and calls it clean.
+  local listed
+  listed=$(git ls-files '*.c' '*.cpp' '*.h')
+  mapfile -t sources <<<"$listed"
+  [[ -n $listed ]] || { echo "static: git lists no C or C++ file"; return 1; }
   if clang-format --dry-run -Werror "${sources[@]}"; then
     passed=$((passed + 1)); echo "clang-format: clean"
   else
     failed=$((failed + 1)); echo "clang-format: FAILED"
   fi
-  mapfile -t scripts < <(git ls-files '*.sh' .ci/run)
+  listed=$(git ls-files '*.sh' .ci/run)
+  mapfile -t scripts <<<"$listed"
+  [[ -n $listed ]] || { echo "static: git lists no script"; return 1; }
   if shellcheck -x "${scripts[@]}"; then
     passed=$((passed + 1)); echo "shellcheck: clean"
   else
@@ -96,16 +104,19 @@ static_stage() {
   [[ $failed -eq 0 ]]
 }
 
-# Every unit-test executable under memcheck: not the stress tests, not the
-# display test that needs the emulated machine's framebuffers, and not the
-# storage test, whose malloc is a fake that memcheck would replace.
+# Every unit-test program of the build under memcheck, as the build lists
+# them (tests/test_programs.txt, kind "unit"): not the stress tests, not the
+# system tests that need the emulated machine, and not the storage test,
+# whose malloc is a fake that memcheck would replace.
 valgrind_stage() {
   zelq_require_packages valgrind
   build_preset ci
-  local passed=0 failed=0 test name log
-  for test in build/ci/tests/*_test; do
+  local passed=0 failed=0 program kind test name log programs=()
+  mapfile -t programs < build/ci/tests/test_programs.txt
+  for program in "${programs[@]}"; do
+    read -r kind test <<<"$program"
+    [[ $kind == unit ]] || continue
     name=$(basename "$test")
-    case "$name" in stress_* | system_*_test | semaphore_storage_test) continue ;; esac
     log=build/logs/valgrind-$name.log
     if valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
         --track-fds=no "$test" --gtest_brief=1 >"$log" 2>&1; then
@@ -117,6 +128,7 @@ valgrind_stage() {
       cat "$log"
     fi
   done
+  [[ $((passed + failed)) -gt 0 ]] || { echo "valgrind: the build lists no unit-test program"; return 1; }
   echo "valgrind: $passed passed, $failed failed"
   [[ $failed -eq 0 ]]
 }
@@ -144,9 +156,13 @@ system_stage() {
   zelq_require_packages g++-arm-linux-gnueabi qemu-system-arm cpio
   zelq_fetch_armel_liblog build/third_party/liblog-armel
   zelq_unpack_packages build/third_party/system/busybox busybox-static:armhf
-  local kernel
-  kernel=$(apt-cache depends linux-image-armmp:armhf 2>/dev/null |
-    sed -n 's/.*Depends: \(linux-image-[^ :]*\).*/\1/p' | head -n 1)
+  local depends kernel
+  # apt's own message, if any, is shown; then ours.
+  if ! depends=$(apt-cache depends linux-image-armmp:armhf); then
+    echo "apt-cache could not resolve linux-image-armmp:armhf (its message is above)"
+    return 1
+  fi
+  kernel=$(sed -n 's/.*Depends: \(linux-image-[^ :]*\).*/\1/p' <<<"$depends" | head -n 1)
   [[ -n $kernel ]] || { echo "no linux-image-armmp:armhf in the package lists"; return 1; }
   zelq_unpack_packages build/third_party/system/kernel "$kernel:armhf"
   build_preset arm-android-abi

@@ -15,7 +15,7 @@ builds=(ci:x86_64 arm-android-abi:arm-android-abi)
 for build in "${builds[@]}"; do
   preset=${build%%:*}
   name=${build#*:}
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" --fresh >/dev/null
   cmake --build --preset "$preset" --target zelq_platform -j "$(nproc)" >/dev/null
   # Source paths are dropped, so that the file does not depend on where
   # the tree was checked out.

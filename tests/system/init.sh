@@ -34,9 +34,12 @@ while read -r module; do
   fi
 done </zelq/modules.order
 
+# The framebuffers appear once the driver has probed both devices; they
+# get a tenth of the per-test timeout, like any call that should return.
 waited=0
+framebuffer_bound=$((ZELQ_TEST_TIMEOUT / 10))
 while [ ! -c /dev/fb0 ] || [ ! -c /dev/fb1 ]; do
-  if [ "$waited" -ge 30 ]; then
+  if [ "$waited" -ge "$framebuffer_bound" ]; then
     echo "zelq-system: NO FRAMEBUFFERS after ${waited}s: $(echo /dev/fb*)"
     finish 2
   fi

@@ -5,9 +5,10 @@
 # fb1. Exits with the tests' status; a hang, a panic or a missing piece
 # fails the run with what the console said last.
 #   tests/system/run.sh BUILD_DIR SYSROOT WORK_DIR
-# BUILD_DIR is an ARM build (its tests/*_test are run, the system_*_test
-# among them), SYSROOT the folder of its loader and C library, WORK_DIR where the
-# kernel packages are unpacked and the boot image is made.
+# BUILD_DIR is an ARM build (the test programs it lists are run, the
+# system tests among them), SYSROOT the folder of its loader and C
+# library, WORK_DIR where the kernel packages are unpacked and the boot
+# image is made.
 set -euo pipefail
 
 fail() {
@@ -28,8 +29,11 @@ wall_clock=2208988800
 # The build's per-test timeout (ctest's on the host) bounds each test
 # process in the machine too; the machine as a whole gets a multiple of it,
 # so a hung test is named by its own bound before the machine's fires.
-test_bound=$(sed -n 's/^ZELQ_TEST_TIMEOUT:[A-Z]*=//p' "$build/CMakeCache.txt")
-[[ $test_bound =~ ^[0-9]+$ ]] || fail "no ZELQ_TEST_TIMEOUT in $build/CMakeCache.txt"
+# ZELQ_TEST_TIMEOUT in the environment overrides the configured value, as
+# it does for the tests themselves.
+test_bound=${ZELQ_TEST_TIMEOUT:-$(sed -n 's/^ZELQ_TEST_TIMEOUT:[A-Z]*=//p' "$build/CMakeCache.txt")}
+[[ $test_bound =~ ^[1-9][0-9]*$ ]] ||
+  fail "no usable ZELQ_TEST_TIMEOUT (environment or $build/CMakeCache.txt): '$test_bound'"
 machine_bound=$((4 * test_bound))
 modules=(
   drivers/virtio/virtio_mmio.ko
@@ -84,11 +88,18 @@ copy_at_same_path() {
   "$strip_tool" --strip-debug "$image$file" 2>/dev/null || true
 }
 
+# Every test program the build lists (tests/test_programs.txt: "KIND PATH"),
+# never whatever an older build left in the folder.
 tests=()
-for test in "$build"/tests/*_test; do
-  [ -x "$test" ] && tests+=("$test")
+programs=()
+[[ -f $build/tests/test_programs.txt ]] || fail "no $build/tests/test_programs.txt"
+mapfile -t programs <"$build/tests/test_programs.txt"
+for program in "${programs[@]}"; do
+  test=${program#* }
+  [[ -x $test ]] || fail "the build lists $test, which is not there"
+  tests+=("$test")
 done
-[ ${#tests[@]} -gt 1 ] || fail "no test executables in $build/tests"
+[ ${#tests[@]} -gt 1 ] || fail "no test programs listed in $build/tests/test_programs.txt"
 for test in "${tests[@]}"; do
   cp "$test" "$image/zelq/tests/"
   "$strip_tool" --strip-debug "$image/zelq/tests/$(basename "$test")"
