@@ -69,21 +69,26 @@ else()
   message(STATUS "zelq_platform: system log sink: fallback (standard error; no liblog found)")
 endif()
 
+# Links `target` against the liblog found above, with its headers.
+function(zelq_link_liblog target)
+  target_link_libraries(${target} PRIVATE ${ZELQ_LIBLOG_LIBRARY})
+  if(ZELQ_LIBLOG_INCLUDE_DIR)
+    target_include_directories(${target} SYSTEM PRIVATE ${ZELQ_LIBLOG_INCLUDE_DIR})
+  endif()
+endfunction()
+
 # Builds the library `target` over the given sink ("liblog" or "fallback").
 # Every variant is named libzelq_platform.so, so each gets its own folder.
 function(zelq_use_log_sink target sink)
   if(sink STREQUAL "liblog")
-    target_link_libraries(${target} PRIVATE ${ZELQ_LIBLOG_LIBRARY})
+    zelq_link_liblog(${target})
     # Off Android, liblog is Debian's port, which writes each record to
     # standard error and reports success even when that write fails.
     if(NOT ANDROID)
       target_compile_definitions(${target} PRIVATE ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS=1)
     endif()
-    if(ZELQ_LIBLOG_INCLUDE_DIR)
-      target_include_directories(${target} SYSTEM PRIVATE ${ZELQ_LIBLOG_INCLUDE_DIR})
-    endif()
   else()
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/diagnostics/fallback_log.cpp)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/diagnostics/fallback/fallback_log.cpp)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/diagnostics/fallback)
   endif()
 endfunction()

@@ -6,10 +6,16 @@
 #       Google Benchmark, e.g. --benchmark_filter=memcpy (the call_hop row
 #       is always kept: the budgets need it) or --benchmark_out=FILE
 #       --benchmark_out_format=json for a machine-readable copy.
-#   scripts/benchmark.sh --instructions
+#   scripts/benchmark.sh --instructions [TARGET...]
 #       32-bit ARM, the target: exact instructions per call, counted from
 #       qemu-arm's trace of every executed instruction, for the
-#       arm-android-abi, armhf and arm-android-abi-clang builds.
+#       arm-android-abi, armhf and arm-android-abi-clang builds (or those
+#       named).
+#   scripts/benchmark.sh --check-instructions TARGET
+#       the guard: counts TARGET's build and compares each export's
+#       instructions inside the library with its baseline in
+#       benchmarks/instructions/TARGET.txt; fails on any rise, reports any
+#       drop (scripts/update-instructions.sh refreshes the baselines).
 #   scripts/benchmark.sh --target armhf|arm-android-abi [ARGS...]
 #       a smoke run of the timing benchmarks under qemu-arm (times under
 #       emulation are not comparable with anything).
@@ -21,7 +27,7 @@ cd "$(dirname "$0")/.."
 INSTRUCTION_TARGETS=(arm-android-abi armhf arm-android-abi-clang)
 
 usage() {
-  sed -n '2,16s/^# \{0,1\}//p' "$0"
+  sed -n '2,22s/^# \{0,1\}//p' "$0"
 }
 
 # Keeps call_hop in any --benchmark_filter, since every hop budget is
@@ -91,34 +97,91 @@ run_arm_smoke() {
 
 # Instructions are the ARM benchmark: under emulation times mean nothing,
 # but with -singlestep qemu logs every executed instruction, so the count
-# of one call is exact and the same on every run.
+# of one call is exact and the same on every run. Writes TARGET's table to
+# build/instructions-TARGET/table.txt.
+count_instructions() {
+  local target=$1 triplet arch qemu_prefix
+  arm_target "$target"
+  local build=build/instructions-$target
+  configure_arm "$target" "$build"
+  if ! cmake --build "$build" -j "$(nproc)" --target zelq_instruction_probe \
+      >"$build.log" 2>&1; then
+    tail -n 40 "$build.log"
+    return 1
+  fi
+  local probe=$build/benchmarks/zelq_instruction_probe
+  qemu-arm -L "$qemu_prefix" -singlestep -d nochain,exec -D "$build/trace.log" "$probe" \
+    >/dev/null 2>"$build/map.txt"
+  local compiler
+  compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_\(ID\|VERSION\) "\(.*\)")$/\2/p' \
+    "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | tr '\n' ' ')
+  perl scripts/count_instructions.pl "$target (${compiler% })" "$build/map.txt" \
+    "$build/trace.log" "$probe" "$triplet-readelf" >"$build/table.txt"
+  rm -f "$build/trace.log"
+}
+
+# The baseline's form: "export instructions-inside-the-library", a line each.
+library_counts() {
+  awk '$1 ~ /^zelq_/ { print $1, $2 }' "$1"
+}
+
 run_instructions() {
-  local target triplet arch qemu_prefix
-  for target in "${INSTRUCTION_TARGETS[@]}"; do
-    arm_target "$target"
-    local build=build/instructions-$target
-    configure_arm "$target" "$build"
-    if ! cmake --build "$build" -j "$(nproc)" --target zelq_instruction_probe \
-        >"$build.log" 2>&1; then
-      tail -n 40 "$build.log"
-      return 1
-    fi
-    local probe=$build/benchmarks/zelq_instruction_probe
-    qemu-arm -L "$qemu_prefix" -singlestep -d nochain,exec -D "$build/trace.log" "$probe" \
-      >/dev/null 2>"$build/map.txt"
-    local compiler
-    compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_\(ID\|VERSION\) "\(.*\)")$/\2/p' \
-      "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | tr '\n' ' ')
-    perl scripts/count_instructions.pl "$target (${compiler% })" "$build/map.txt" \
-      "$build/trace.log" "$probe" "$triplet-readelf"
-    rm -f "$build/trace.log"
+  local targets=("$@") target
+  [[ ${#targets[@]} -gt 0 ]] || targets=("${INSTRUCTION_TARGETS[@]}")
+  for target in "${targets[@]}"; do
+    count_instructions "$target"
+    cat "build/instructions-$target/table.txt"
     echo
   done
 }
 
+# Writes each target's baseline afresh (scripts/update-instructions.sh).
+update_instructions() {
+  local target
+  mkdir -p benchmarks/instructions
+  for target in "${INSTRUCTION_TARGETS[@]}"; do
+    count_instructions "$target"
+    library_counts "build/instructions-$target/table.txt" >"benchmarks/instructions/$target.txt"
+    echo "benchmarks/instructions/$target.txt"
+  done
+}
+
+check_instructions() {
+  local target=$1 baseline=benchmarks/instructions/$1.txt
+  [[ -f $baseline ]] || { echo "no instruction baseline $baseline"; return 1; }
+  count_instructions "$target"
+  local measured
+  measured=$(library_counts "build/instructions-$target/table.txt")
+  [[ -n $measured ]] || { echo "the probe of $target counted no export"; return 1; }
+  awk -v target="$target" '
+    NR == FNR { old[$1] = $2; next }
+    { new[$1] = $2 }
+    END {
+      for (name in old) {
+        if (!(name in new)) { printf "%s: %s is no longer counted\n", target, name; rose = 1 }
+        else if (new[name] > old[name]) {
+          printf "%s: %s rose from %s to %s instructions\n", target, name, old[name], new[name]
+          rose = 1
+        } else if (new[name] < old[name]) {
+          printf "%s: %s dropped from %s to %s instructions: refresh the baseline " \
+                 "(scripts/update-instructions.sh)\n", target, name, old[name], new[name]
+        }
+      }
+      for (name in new) if (!(name in old)) {
+        printf "%s: %s has no baseline yet\n", target, name; rose = 1
+      }
+      if (rose) exit 1
+      printf "instruction guard: %d exports of %s within their baseline\n", length(new), target
+    }' "$baseline" - <<<"$measured"
+}
+
 case "${1:-}" in
   -h | --help) usage ;;
-  --instructions) run_instructions ;;
+  --instructions) shift; run_instructions "$@" ;;
+  --update-instructions) update_instructions ;;
+  --check-instructions)
+    [[ $# -eq 2 ]] || { usage >&2; exit 2; }
+    check_instructions "$2" ;;
   --target)
     [[ $# -ge 2 ]] || { usage >&2; exit 2; }
     target=$2

@@ -20,10 +20,11 @@ if any fails. Stages:
   tsan             the suite under ThreadSanitizer
   static           clang-tidy, clang-format and shellcheck
   valgrind         every unit-test executable under memcheck
-  arm-android-abi  the suite as Android armeabi-v7a code, under qemu-arm
+  arm-android-abi  the suite as Android armeabi-v7a code, under qemu-arm, and
+                   the instruction guard
   arm-android-abi-clang
                    the same built by clang (the NDK's compiler family)
-  armhf            the suite for hard-float 32-bit ARM Linux, under qemu-arm
+  armhf            the same for hard-float 32-bit ARM Linux
   system           the Android-ABI suite inside an emulated ARM machine
 USAGE
 }
@@ -133,21 +134,26 @@ valgrind_stage() {
   [[ $failed -eq 0 ]]
 }
 
+# The ARM stages: the suite, then the instruction guard, which fails on
+# any export that runs more instructions than its baseline.
 arm_android_abi_stage() {
   zelq_require_packages g++-arm-linux-gnueabi qemu-user
   zelq_fetch_armel_liblog build/third_party/liblog-armel
   suite_stage arm-android-abi
+  scripts/benchmark.sh --check-instructions arm-android-abi
 }
 
 arm_android_abi_clang_stage() {
   zelq_require_packages clang g++-arm-linux-gnueabi qemu-user
   zelq_fetch_armel_liblog build/third_party/liblog-armel
   suite_stage arm-android-abi-clang
+  scripts/benchmark.sh --check-instructions arm-android-abi-clang
 }
 
 armhf_stage() {
   zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf
   suite_stage armhf
+  scripts/benchmark.sh --check-instructions armhf
 }
 
 # The Android-ABI suite inside a full-system emulated ARM machine with real

@@ -106,14 +106,21 @@ for test in "${tests[@]}"; do
 done
 
 # Every shared library the executables need, found the way the loader will
-# find it: their search paths first, then the sysroot's /lib.
+# find it: an object's DT_RPATH and those of the objects that loaded it
+# (the test programs carry one for an unpacked liblog), unless it has a
+# RUNPATH; then its RUNPATH; then the sysroot's /lib.
 declare -A copied=()
 resolve() {
-  local elf=$1 search_path needed dir found
+  local elf=$1 inherited=$2 rpath runpath needed dir found
   local search=() needs=()
-  # A DT_RPATH (the test programs' own, for an unpacked liblog) or a RUNPATH.
-  search_path=$(readelf -d "$elf" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p')
-  [[ -n $search_path ]] && IFS=: read -r -a search <<<"$search_path"
+  rpath=$(readelf -d "$elf" | sed -n 's/.*(RPATH).*\[\(.*\)\]/\1/p')
+  runpath=$(readelf -d "$elf" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  if [[ -z $runpath ]]; then
+    inherited=$rpath${inherited:+${rpath:+:}$inherited}
+    [[ -n $inherited ]] && IFS=: read -r -a search <<<"$inherited"
+  else
+    IFS=: read -r -a search <<<"$runpath"
+  fi
   mapfile -t needs < <(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   for needed in "${needs[@]}"; do
     found=""
@@ -131,14 +138,14 @@ resolve() {
     else
       copy_at_same_path "$found"
     fi
-    resolve "$found"
+    resolve "$found" "$inherited"
   done
 }
 set_wall_clock=$build/tests/set_wall_clock
 [[ -x $set_wall_clock ]] || fail "no $set_wall_clock in the build"
 cp "$set_wall_clock" "$image/zelq/bin/"
 for test in "${tests[@]}" "$set_wall_clock"; do
-  resolve "$test"
+  resolve "$test" ""
 done
 interpreter=$(readelf -l "${tests[0]}" | sed -n 's/.*Requesting program interpreter: \(.*\)\]/\1/p')
 cp -L "$sysroot$interpreter" "$image$interpreter"
