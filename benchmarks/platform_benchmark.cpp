@@ -19,11 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "baseline.h"
+#include "support/descriptor_swap.h"
 #include "zelq_platform.h"
 
 // The written-log case calls the log library directly, so it needs one.
@@ -133,28 +135,24 @@ struct Raw {
 // runs (the reporter writes between cases, not during them).
 class QuietStandardStreams {
  public:
-  QuietStandardStreams() {
+  QuietStandardStreams() : null_(open("/dev/null", O_WRONLY | O_CLOEXEC)) {
     std::fflush(stdout);
-    saved_out_ = dup(STDOUT_FILENO);
-    saved_err_ = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    close(null);
+    out_ = std::make_unique<zelq_test::DescriptorSwap>(STDOUT_FILENO, null_);
+    err_ = std::make_unique<zelq_test::DescriptorSwap>(STDERR_FILENO, null_);
   }
   ~QuietStandardStreams() {
     std::fflush(stdout);
-    dup2(saved_out_, STDOUT_FILENO);
-    dup2(saved_err_, STDERR_FILENO);
-    close(saved_out_);
-    close(saved_err_);
+    out_.reset();
+    err_.reset();
+    close(null_);
   }
   QuietStandardStreams(const QuietStandardStreams &) = delete;
   QuietStandardStreams &operator=(const QuietStandardStreams &) = delete;
 
  private:
-  int saved_out_;
-  int saved_err_;
+  int null_;
+  std::unique_ptr<zelq_test::DescriptorSwap> out_;
+  std::unique_ptr<zelq_test::DescriptorSwap> err_;
 };
 
 // ---- the cases --------------------------------------------------------------

@@ -15,9 +15,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 
+#include "support/descriptor_swap.h"
 #include "support/output_capture.h"
 #include "zelq_platform.h"
 
@@ -51,19 +53,18 @@ TEST(LogSink, SwitchedOffWritesNoRecord) {
   EXPECT_EQ(written, "");
 }
 
-// Puts the write end of a pipe whose read end is closed in place of a
-// standard stream's descriptor, for the object's lifetime.
+// The write end of a pipe whose read end is closed, in place of a standard
+// stream's descriptor for the object's lifetime.
 class BrokenPipe {
  public:
-  explicit BrokenPipe(std::FILE *stream) : stream_(stream), descriptor_(fileno(stream)) {
+  explicit BrokenPipe(std::FILE *stream) : stream_(stream) {
     std::fflush(stream_);
     int ends[2];
     if (pipe(ends) != 0) {
       std::abort();
     }
     close(ends[0]);
-    saved_ = dup(descriptor_);
-    dup2(ends[1], descriptor_);
+    swap_ = std::make_unique<zelq_test::DescriptorSwap>(fileno(stream_), ends[1]);
     close(ends[1]);
   }
   ~BrokenPipe() {
@@ -71,16 +72,13 @@ class BrokenPipe {
     // flushed to the restored descriptor.
     __fpurge(stream_);
     std::clearerr(stream_);
-    dup2(saved_, descriptor_);
-    close(saved_);
   }
   BrokenPipe(const BrokenPipe &) = delete;
   BrokenPipe &operator=(const BrokenPipe &) = delete;
 
  private:
   std::FILE *stream_;
-  int descriptor_;
-  int saved_;
+  std::unique_ptr<zelq_test::DescriptorSwap> swap_;
 };
 
 bool sigpipe_pending() {

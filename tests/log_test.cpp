@@ -61,8 +61,7 @@ TEST(LogSwitch, DecidesWithAlwaysWhetherAnythingIsWritten) {
     c.set_switch();
     LogCapture capture;
     zelq_platform_log(c.always, nullptr, 0, 1, "note %d", 3);
-    const auto expected =
-        c.written ? message_writes("note 3") : std::vector<SinkWrite>{};
+    const auto expected = c.written ? message_writes("note 3") : std::vector<SinkWrite>{};
     EXPECT_EQ(capture.writes(), expected);
   }
   zelq_disable_runtime_log();

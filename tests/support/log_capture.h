@@ -57,8 +57,8 @@ inline std::vector<SinkWrite> message_writes(const std::string &text) {
 // output only.
 inline std::vector<SinkWrite> severe_message_writes(const std::string &file, int line,
                                                     const std::string &text) {
-  const std::string where = "\n*** Severe Error Below, File: " + file + ", Line: " +
-                            std::to_string(line);
+  const std::string where =
+      "\n*** Severe Error Below, File: " + file + ", Line: " + std::to_string(line);
   std::vector<SinkWrite> writes = {Out(where + ":\n"), Log(where + "\n")};
   for (SinkWrite &write : message_writes(text)) {
     writes.push_back(std::move(write));

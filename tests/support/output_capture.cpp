@@ -6,22 +6,24 @@
 
 namespace zelq_test {
 
-OutputCapture::OutputCapture(std::FILE *stream) : stream_(stream), descriptor_(fileno(stream)) {
-  std::fflush(stream_);
+int OutputCapture::open_capture_file() {
   char name[] = "/tmp/zelq_output_XXXXXX";
-  capture_ = mkstemp(name);
-  if (capture_ < 0) {
+  const int file = mkstemp(name);
+  if (file < 0) {
     std::abort();
   }
   unlink(name);
-  saved_ = dup(descriptor_);
-  dup2(capture_, descriptor_);
+  return file;
+}
+
+OutputCapture::OutputCapture(std::FILE *stream) : stream_(stream), capture_(open_capture_file()) {
+  std::fflush(stream_);
+  swap_ = std::make_unique<DescriptorSwap>(fileno(stream_), capture_);
 }
 
 OutputCapture::~OutputCapture() {
   std::fflush(stream_);
-  dup2(saved_, descriptor_);
-  close(saved_);
+  swap_.reset();
   close(capture_);
 }
 

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "descriptor_swap.h"
 
 namespace zelq_test {
 
@@ -21,10 +24,13 @@ class OutputCapture {
   std::string flushed();
 
  private:
+  // Made in the constructor's body, once the stream is flushed and the
+  // file is open.
+  static int open_capture_file();
+
   std::FILE *stream_;
-  int descriptor_;
-  int saved_;
   int capture_;
+  std::unique_ptr<DescriptorSwap> swap_;
 };
 
 }  // namespace zelq_test

@@ -10,6 +10,9 @@ export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
+# Pseudo-terminals, which the display tests lay at the framebuffer path.
+mkdir -p /dev/pts
+mount -t devpts -o ptmxmode=0666 devpts /dev/pts
 # /tmp stays on the initramfs: the build's libraries sit at their build
 # paths, which may lie below /tmp.
 chmod 1777 /tmp

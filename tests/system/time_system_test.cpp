@@ -1,4 +1,4 @@
-// Timestamps on a machine whose wall clock is past 2038 (run.sh sets it
+// Timestamps on a machine whose wall clock is past 2038 (init.sh sets it
 // before any test runs), where a 32-bit time_t clock read fails.
 #include <gtest/gtest.h>
 
