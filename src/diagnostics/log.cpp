@@ -37,7 +37,8 @@ constexpr const char kLogSevereHeader[] = "\n*** Severe Error Below, File: %s, L
 // Whether this thread (not the process) has a SIGPIPE pending: the
 // kernel's own per-thread set, which sigpending cannot tell apart from the
 // process-wide one. Read only on the rare paths below. Where /proc cannot
-// be read the answer is `otherwise`.
+// be read the answer is `otherwise`: each caller says which mistake is
+// the safe one.
 bool thread_has_sigpipe_pending(bool otherwise) noexcept {
   char path[48];
   std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", static_cast<long>(gettid()));
@@ -45,7 +46,7 @@ bool thread_has_sigpipe_pending(bool otherwise) noexcept {
   if (descriptor < 0) {
     return otherwise;
   }
-  char status[2048];
+  char status[4096];
   const ssize_t length = read(descriptor, status, sizeof status - 1);
   close(descriptor);
   if (length <= 0) {
@@ -73,9 +74,12 @@ bool thread_has_sigpipe_pending(bool otherwise) noexcept {
 // - if one was already pending on this thread (a caller that blocks
 //   SIGPIPE and raised one itself), the writes' one merged into it, and
 //   nothing is discarded.
-// The common call pays two system calls, the block and the restore; the
-// pending sets are read only when a write failed with EPIPE, or (with a
-// sink that hides its write errors) when SIGPIPE turns out to be pending.
+// The common call pays two system calls, the block and the restore (a
+// caller that blocks SIGPIPE itself pays a sigpending instead of the
+// restore). The thread's own pending set is read only when a write failed
+// with EPIPE, or when one is pending. With a system-log sink that hides
+// its write errors (Debian's liblog reports success whatever happened),
+// every call asks sigpending once more, so that its SIGPIPE is found too.
 class SigpipeGuard {
  public:
   SigpipeGuard() noexcept {
@@ -95,7 +99,9 @@ class SigpipeGuard {
     }
   }
   ~SigpipeGuard() {
-    if (may_have_raised() && !thread_pending_before_ && thread_has_sigpipe_pending(broken_pipe_)) {
+    // Unsure, one is taken: a SIGPIPE from outside lost is better than a
+    // process ended by the call's own.
+    if (may_have_raised() && !thread_pending_before_ && thread_has_sigpipe_pending(true)) {
       sigset_t sigpipe;
       sigemptyset(&sigpipe);
       sigaddset(&sigpipe, SIGPIPE);
