@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -163,11 +164,30 @@ void call_hop(benchmark::State &state) {
   }
 }
 
-// One plain system call, measured in the same run: the unit of the written
-// log's budget, whose SIGPIPE guard adds system calls of its own.
+// One plain system call, for scale.
 void system_call(benchmark::State &state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(syscall(SYS_getppid));
+  }
+}
+
+// The system calls that the written log's SIGPIPE guard makes in the
+// common case, made directly: the block and the restore, and where the
+// system-log sink hides its write errors (Debian's liblog) one look at the
+// pending signals. The written log's budget is its direct writes plus this.
+void guard_calls(benchmark::State &state) {
+  sigset_t sigpipe;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  for (auto _ : state) {
+    sigset_t caller;
+    pthread_sigmask(SIG_BLOCK, &sigpipe, &caller);
+#if ZELQ_BENCH_LOG_GUARD_SYSTEM_CALLS == 3
+    sigset_t pending;
+    sigpending(&pending);
+    benchmark::DoNotOptimize(pending);
+#endif
+    pthread_sigmask(SIG_SETMASK, &caller, nullptr);
   }
 }
 
@@ -351,6 +371,7 @@ void register_cases() {
   const auto real_time = [](benchmark::internal::Benchmark *b) { b->UseRealTime(); };
   benchmark::RegisterBenchmark("call_hop", call_hop)->ComputeStatistics("min", minimum);
   benchmark::RegisterBenchmark("system_call", system_call)->ComputeStatistics("min", minimum);
+  benchmark::RegisterBenchmark("guard_calls", guard_calls)->ComputeStatistics("min", minimum);
   register_pair("log_switched_off", log_switched_off<Zelq>, log_switched_off<Raw>, as_is);
 #if ZELQ_BENCH_WRITTEN_LOG
   register_pair("log_written", log_written<Zelq>, log_written<Raw>,
@@ -375,23 +396,18 @@ void register_cases() {
 
 // Budget of a pair: the wrapper may cost `ratio` times the raw row, or the
 // raw row plus `hops` calls into a shared library, whichever is larger,
-// plus `system_calls` plain system calls that the wrapper makes on purpose.
+// plus, with `plus_guard`, the SIGPIPE guard's system calls (guard_calls).
 struct Budget {
   double ratio;
   int hops;
-  int system_calls = 0;
+  bool plus_guard = false;
 };
-
-// The written log's SIGPIPE guard: the block and the restore, and where
-// the system-log sink hides its write errors (Debian's liblog) one look at
-// the pending signals.
-constexpr int kLogGuardSystemCalls = ZELQ_BENCH_LOG_GUARD_SYSTEM_CALLS;
 
 const std::map<std::string, Budget> &budgets() {
   static const std::map<std::string, Budget> table = {
       {"log_switched_off", {1.10, 0}},
-      {"log_written/severity:1", {1.05, 0, kLogGuardSystemCalls}},
-      {"log_written/severity:2", {1.05, 0, kLogGuardSystemCalls}},
+      {"log_written/severity:1", {1.05, 0, true}},
+      {"log_written/severity:2", {1.05, 0, true}},
       {"snprintf", {1.05, 0}},
       {"printf", {1.05, 0}},
       {"memcpy/16", {1.0, 1}},
@@ -468,10 +484,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       return;
     }
     std::printf("\ncall into a shared library (call_hop): %.2f ns\n", hop->second);
-    const auto system_call_row = nanoseconds_.find("system_call");
-    const double system_call_ns =
-        system_call_row == nanoseconds_.end() ? 0.0 : system_call_row->second;
-    std::printf("one plain system call (system_call, getppid): %.2f ns\n", system_call_ns);
+    const auto row_or_zero = [this](const char *name) {
+      const auto row = nanoseconds_.find(name);
+      return row == nanoseconds_.end() ? 0.0 : row->second;
+    };
+    const double guard_ns = row_or_zero("guard_calls");
+    std::printf("one plain system call (system_call, getppid): %.2f ns\n",
+                row_or_zero("system_call"));
+    std::printf("the SIGPIPE guard's %d system calls (guard_calls): %.2f ns\n",
+                ZELQ_BENCH_LOG_GUARD_SYSTEM_CALLS, guard_ns);
     std::printf(
         "Each row is judged on its minimum over the repetitions; within 1 %% of its\n"
         "limit it reads \"at limit\".\n\n");
@@ -485,14 +506,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       const double limit =
           std::max(raw->second * budget.ratio, raw->second + budget.hops * hop->second) +
-          budget.system_calls * system_call_ns;
+          (budget.plus_guard ? guard_ns : 0.0);
       char description[32];
       if (budget.hops > 0) {
         std::snprintf(description, sizeof description, "raw + %d hop%s", budget.hops,
                       budget.hops > 1 ? "s" : "");
-      } else if (budget.system_calls > 0) {
-        std::snprintf(description, sizeof description, "%.2fx raw + %d sys", budget.ratio,
-                      budget.system_calls);
+      } else if (budget.plus_guard) {
+        std::snprintf(description, sizeof description, "%.2fx raw + guard", budget.ratio);
       } else {
         std::snprintf(description, sizeof description, "%.2fx raw", budget.ratio);
       }

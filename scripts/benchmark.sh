@@ -3,8 +3,9 @@
 #   scripts/benchmark.sh [ARGS...]
 #       the host: every export beside the system call behind it, repeated
 #       in random order, then the table of ratios and budgets. ARGS go to
-#       Google Benchmark, e.g. --benchmark_filter=memcpy (the call_hop row
-#       is always kept: the budgets need it) or --benchmark_out=FILE
+#       Google Benchmark, e.g. --benchmark_filter=memcpy (the call_hop,
+#       system_call and guard_calls rows are always kept: the budgets
+#       need them) or --benchmark_out=FILE
 #       --benchmark_out_format=json for a machine-readable copy.
 #   scripts/benchmark.sh --instructions [TARGET...]
 #       32-bit ARM, the target: exact instructions per call, counted from
@@ -30,13 +31,13 @@ usage() {
   sed -n '2,22s/^# \{0,1\}//p' "$0"
 }
 
-# Keeps call_hop in any --benchmark_filter, since every hop budget is
-# judged against it.
+# Keeps the rows that budgets are judged against (call_hop, system_call,
+# guard_calls) in any --benchmark_filter.
 host_arguments() {
   local argument
   for argument in "$@"; do
     if [[ $argument == --benchmark_filter=* ]]; then
-      printf '%s\n' "--benchmark_filter=(${argument#--benchmark_filter=})|^call_hop\$"
+      printf '%s\n' "--benchmark_filter=(${argument#--benchmark_filter=})|^(call_hop|system_call|guard_calls)\$"
     else
       printf '%s\n' "$argument"
     fi
