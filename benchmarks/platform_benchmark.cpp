@@ -76,6 +76,29 @@ struct Zelq {
   static int timestamp() { return zelq_get_current_timestamp(); }
 };
 
+// The system calls that the written log's SIGPIPE guard makes in the
+// common case, made directly: the block and the restore, and where the
+// system-log sink hides its write errors (Debian's liblog) one look at the
+// pending signals. The raw written-log row makes them around its writes,
+// so that the pair compares like with like; guard_calls times them alone.
+struct GuardCalls {
+  GuardCalls() noexcept {
+    sigset_t sigpipe;
+    sigemptyset(&sigpipe);
+    sigaddset(&sigpipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &sigpipe, &caller);
+#if ZELQ_BENCH_LOG_GUARD_SYSTEM_CALLS == 3
+    sigset_t pending;
+    sigpending(&pending);
+    benchmark::DoNotOptimize(pending);
+#endif
+  }
+  ~GuardCalls() { pthread_sigmask(SIG_SETMASK, &caller, nullptr); }
+  GuardCalls(const GuardCalls &) = delete;
+  GuardCalls &operator=(const GuardCalls &) = delete;
+  sigset_t caller{};
+};
+
 // What the exports stand for, called directly.
 struct Raw {
   using Semaphore = sem_t *;
@@ -98,8 +121,10 @@ struct Raw {
   // return, one call into a shared library away.
   static void log_switched_off() { zelq_bench_load_flag(0, __FILE__, __LINE__, 1, "frame %d", 7); }
 #if ZELQ_BENCH_WRITTEN_LOG
-  // The same writes, made directly: header, message, newline on each sink.
+  // The same writes, made directly: header, message, newline on each sink,
+  // inside the same SIGPIPE guard's system calls.
   static void log_written(int severity) {
+    const GuardCalls guard;
     constexpr const char kTag[] = "zelq_manager_debug";
     if (severity == 2) {
       std::printf("\n*** Severe Error Below, File: %s, Line: %d:\n", "frame.cpp", 42);
@@ -171,23 +196,9 @@ void system_call(benchmark::State &state) {
   }
 }
 
-// The system calls that the written log's SIGPIPE guard makes in the
-// common case, made directly: the block and the restore, and where the
-// system-log sink hides its write errors (Debian's liblog) one look at the
-// pending signals. The written log's budget is its direct writes plus this.
 void guard_calls(benchmark::State &state) {
-  sigset_t sigpipe;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
   for (auto _ : state) {
-    sigset_t caller;
-    pthread_sigmask(SIG_BLOCK, &sigpipe, &caller);
-#if ZELQ_BENCH_LOG_GUARD_SYSTEM_CALLS == 3
-    sigset_t pending;
-    sigpending(&pending);
-    benchmark::DoNotOptimize(pending);
-#endif
-    pthread_sigmask(SIG_SETMASK, &caller, nullptr);
+    const GuardCalls guard;
   }
 }
 
@@ -395,19 +406,17 @@ void register_cases() {
 // ---- the ratio table ------------------------------------------------------
 
 // Budget of a pair: the wrapper may cost `ratio` times the raw row, or the
-// raw row plus `hops` calls into a shared library, whichever is larger,
-// plus, with `plus_guard`, the SIGPIPE guard's system calls (guard_calls).
+// raw row plus `hops` calls into a shared library, whichever is larger.
 struct Budget {
   double ratio;
   int hops;
-  bool plus_guard = false;
 };
 
 const std::map<std::string, Budget> &budgets() {
   static const std::map<std::string, Budget> table = {
       {"log_switched_off", {1.10, 0}},
-      {"log_written/severity:1", {1.05, 0, true}},
-      {"log_written/severity:2", {1.05, 0, true}},
+      {"log_written/severity:1", {1.05, 0}},
+      {"log_written/severity:2", {1.05, 0}},
       {"snprintf", {1.05, 0}},
       {"printf", {1.05, 0}},
       {"memcpy/16", {1.0, 1}},
@@ -488,11 +497,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto row = nanoseconds_.find(name);
       return row == nanoseconds_.end() ? 0.0 : row->second;
     };
-    const double guard_ns = row_or_zero("guard_calls");
     std::printf("one plain system call (system_call, getppid): %.2f ns\n",
                 row_or_zero("system_call"));
-    std::printf("the SIGPIPE guard's %d system calls (guard_calls): %.2f ns\n",
-                ZELQ_BENCH_LOG_GUARD_SYSTEM_CALLS, guard_ns);
+    std::printf(
+        "the SIGPIPE guard's %d system calls alone (guard_calls): %.2f ns; the raw\n"
+        "written-log rows make them around their writes\n",
+        ZELQ_BENCH_LOG_GUARD_SYSTEM_CALLS, row_or_zero("guard_calls"));
     std::printf(
         "Each row is judged on its minimum over the repetitions; within 1 %% of its\n"
         "limit it reads \"at limit\".\n\n");
@@ -505,14 +515,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         continue;  // filtered out
       }
       const double limit =
-          std::max(raw->second * budget.ratio, raw->second + budget.hops * hop->second) +
-          (budget.plus_guard ? guard_ns : 0.0);
+          std::max(raw->second * budget.ratio, raw->second + budget.hops * hop->second);
       char description[32];
       if (budget.hops > 0) {
         std::snprintf(description, sizeof description, "raw + %d hop%s", budget.hops,
                       budget.hops > 1 ? "s" : "");
-      } else if (budget.plus_guard) {
-        std::snprintf(description, sizeof description, "%.2fx raw + guard", budget.ratio);
       } else {
         std::snprintf(description, sizeof description, "%.2fx raw", budget.ratio);
       }
