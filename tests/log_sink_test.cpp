@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <regex>
 #include <string>
 
+#include "support/deadline.h"
 #include "support/descriptor_swap.h"
 #include "support/output_capture.h"
 #include "zelq_platform.h"
@@ -272,11 +274,21 @@ ChildOutcome outcome_of(const SigpipeCase &c) {
   bool out_open = true;
   bool err_open = true;
   char buffer[65536];
+  const auto call_deadline_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(zelq_test::call_deadline()).count();
   while (out_open || err_open) {
     // Standard error is left full until the SIGPIPE is sent.
     const bool read_err = err_open && (!external || sent || c.sink == WhichSink::kStdout);
     pollfd polled[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {read_err ? err[0] : -1, POLLIN, 0}};
-    if (poll(polled, 2, -1) < 0) {
+    // Bounded: should the child wait on a pipe that this loop does not
+    // read yet, the case fails naming it instead of hanging the suite.
+    const int ready = poll(polled, 2, static_cast<int>(call_deadline_ms));
+    if (ready == 0) {
+      ADD_FAILURE() << "the child's writes stalled for " << call_deadline_ms << " ms";
+      kill(child, SIGKILL);
+      break;
+    }
+    if (ready < 0) {
       continue;
     }
     if (polled[0].revents != 0) {
