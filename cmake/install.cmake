@@ -7,6 +7,20 @@ include(CMakePackageConfigHelpers)
 set(ZELQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zelq_platform)
 
 set_target_properties(zelq_platform PROPERTIES EXPORT_NAME platform)
+if(TARGET zelq::liblog)
+  set(ZELQ_PACKAGE_NEEDS_LIBLOG TRUE)
+else()
+  set(ZELQ_PACKAGE_NEEDS_LIBLOG FALSE)
+endif()
+
+# One prefix holds one configuration (cmake/install_one_configuration.cmake).
+foreach(zelq_component Runtime Development)
+  install(CODE "
+    set(ZELQ_PACKAGE_DIR \"${ZELQ_CMAKE_DIR}\")
+    set(ZELQ_LIBRARY_DIR \"${CMAKE_INSTALL_LIBDIR}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/install_one_configuration.cmake\")
+  " COMPONENT ${zelq_component})
+endforeach()
 install(TARGETS zelq_platform EXPORT zelq_platformTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/zelq_platform

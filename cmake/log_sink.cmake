@@ -64,16 +64,60 @@ if(ZELQ_HAVE_LIBLOG)
 elseif(ZELQ_LOG_SINK STREQUAL "fallback")
   set(ZELQ_CHOSEN_LOG_SINK fallback)
   message(STATUS "zelq_platform: system log sink: fallback (standard error), as asked")
+elseif(CMAKE_CROSSCOMPILING)
+  # A target build is meant for a device, whose records belong in its
+  # system log: losing them to standard error must not pass unnoticed.
+  set(ZELQ_CHOSEN_LOG_SINK fallback)
+  message(WARNING "zelq_platform: no Android log library (liblog) was found for this target, so "
+                  "the library writes its system-log records to standard error instead. Set "
+                  "ZELQ_LIBLOG_ROOT to a folder holding an unpacked liblog (for the armel one: "
+                  "${zelq_fetch_armel_liblog} FOLDER), or ZELQ_LOG_SINK=fallback to choose "
+                  "standard error and silence this warning.")
 else()
   set(ZELQ_CHOSEN_LOG_SINK fallback)
   message(STATUS "zelq_platform: system log sink: fallback (standard error; no liblog found)")
 endif()
 
+# Off Android, liblog is an imported target, zelq::liblog, so that CMake
+# follows it from the library to every program linked against it (a
+# parent project's or an installed package's client): their linker must
+# find the library's own needs, and a liblog outside its default path (an
+# unpacked or a multiarch one) is found only where CMake names its folder.
+# The installed package defines the same target (zelq_platformConfig.cmake).
+# On Android the NDK's linker finds liblog in its sysroot by name.
+if(ZELQ_HAVE_LIBLOG AND NOT ANDROID AND NOT TARGET zelq::liblog)
+  add_library(zelq::liblog SHARED IMPORTED)
+  set_target_properties(zelq::liblog PROPERTIES IMPORTED_LOCATION "${ZELQ_LIBLOG_LIBRARY}")
+  if(ZELQ_LIBLOG_INCLUDE_DIR)
+    set_target_properties(zelq::liblog PROPERTIES
+                          INTERFACE_INCLUDE_DIRECTORIES "${ZELQ_LIBLOG_INCLUDE_DIR}")
+  endif()
+endif()
+
+# Where the loader finds liblog. Debian installs it in
+# /usr/lib/<triplet>/android, which its loader does not search: there, and
+# only there, the library carries that folder as its RUNPATH. The NDK's
+# liblog needs none. An unpacked liblog (ZELQ_LIBLOG_ROOT) is found by the
+# programs built in this tree, which name its folder in a DT_RPATH: unlike a
+# RUNPATH, the loader also applies that to the library's own needs. No
+# program of ours is installed, so nothing outside the build keeps it.
+set(ZELQ_LIBLOG_RUNPATH "")
+if(ZELQ_HAVE_LIBLOG AND NOT ANDROID)
+  get_filename_component(zelq_liblog_dir "${ZELQ_LIBLOG_LIBRARY}" DIRECTORY)
+  if(zelq_liblog_dir MATCHES "^/usr/lib/([^/]+/)?android$")
+    set(ZELQ_LIBLOG_RUNPATH "${zelq_liblog_dir}")
+  else()
+    list(APPEND CMAKE_BUILD_RPATH "${zelq_liblog_dir}")
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--disable-new-dtags>")
+  endif()
+endif()
+
 # Links `target` against the liblog found above, with its headers.
 function(zelq_link_liblog target)
-  target_link_libraries(${target} PRIVATE ${ZELQ_LIBLOG_LIBRARY})
-  if(ZELQ_LIBLOG_INCLUDE_DIR)
-    target_include_directories(${target} SYSTEM PRIVATE ${ZELQ_LIBLOG_INCLUDE_DIR})
+  if(ANDROID)
+    target_link_libraries(${target} PRIVATE log)
+  else()
+    target_link_libraries(${target} PRIVATE zelq::liblog)
   endif()
 endfunction()
 
@@ -82,6 +126,9 @@ endfunction()
 function(zelq_use_log_sink target sink)
   if(sink STREQUAL "liblog")
     zelq_link_liblog(${target})
+    if(ZELQ_LIBLOG_RUNPATH)
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "${ZELQ_LIBLOG_RUNPATH}")
+    endif()
     # Off Android, liblog is Debian's port, which writes each record to
     # standard error and reports success even when that write fails.
     if(NOT ANDROID)

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 
-ALL_STAGES=(host asan tsan static valgrind arm-android-abi arm-android-abi-clang armhf system)
+ALL_STAGES=(host asan tsan packager static valgrind arm-android-abi arm-android-abi-clang armhf system)
 
 usage() {
   cat <<USAGE
@@ -18,6 +18,8 @@ if any fails. Stages:
   host             the suite on x86_64 (warnings are errors), both log sinks
   asan             the suite under AddressSanitizer and UndefinedBehaviorSanitizer
   tsan             the suite under ThreadSanitizer
+  packager         the suite built as a Debian package builds it: build type
+                   None, the flags from dpkg-buildflags
   static           clang-tidy, clang-format and shellcheck
   valgrind         every unit-test executable under memcheck
   arm-android-abi  the suite as Android armeabi-v7a code, under qemu-arm, and
@@ -217,6 +219,17 @@ run_stage() {
 }
 
 host_stage() { suite_stage ci; }
+
+# CMake reads CFLAGS, CXXFLAGS and LDFLAGS on a first configure, not
+# CPPFLAGS: debhelper adds those to both compilers' flags, and so does this.
+packager_stage() {
+  zelq_require_packages dpkg-dev
+  local cppflags
+  cppflags=$(dpkg-buildflags --get CPPFLAGS)
+  CFLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
+    CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
+    LDFLAGS=$(dpkg-buildflags --get LDFLAGS) suite_stage packager
+}
 asan_stage() { suite_stage asan; }
 tsan_stage() { suite_stage tsan; }
 

@@ -50,8 +50,8 @@ TEST(Snprintf, FormatsAStringAnIntegerAndAFixedPointNumberAndReturnsTheLength) {
 // written at run time (bionic refuses every %n): the process aborts
 // instead of storing through the argument.
 TEST(Snprintf, FortifiedBuildsAbortOnAPercentNInAWritableFormat) {
-#if !ZELQ_FORTIFIED
-  GTEST_SKIP() << "this build of the library is not fortified (not optimised)";
+#if !ZELQ_EXPECT_FORTIFIED
+  GTEST_SKIP() << "this build does not optimise, so the library cannot be fortified";
 #endif
   char format[] = "count%n";
   int stored = -1;

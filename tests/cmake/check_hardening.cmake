@@ -1,14 +1,19 @@
 # Checks that LIBRARY is hardened as a distribution builds it: full RELRO
-# (GNU_RELRO and BIND_NOW), a stack that is not executable, the stack
-# protector's __stack_chk_fail imported, a fortified formatter imported
-# when FORTIFIED, the 64-bit clock call imported when TIME64, no text
-# relocations, and no RUNPATH or RPATH with an empty element (which makes
-# the loader search the current directory).
-# Run as: cmake -DLIBRARY=... -DNM=... -DREADELF=... -DFORTIFIED=0|1 -DTIME64=0|1
-#         -P check_hardening.cmake
+# (GNU_RELRO and BIND_NOW), a stack that is not executable, a canary in
+# each of CANARY_FUNCTIONS (each calls __stack_chk_fail), a fortified
+# formatter imported when FORTIFIED, the 64-bit clock call imported when
+# TIME64, no text relocations, and no RUNPATH or RPATH with an empty element
+# (which makes the loader search the current directory).
+# Run as: cmake -DLIBRARY=... -DNM=... -DREADELF=... -DOBJDUMP=... -DFORTIFIED=0|1
+#         -DCANARY_FUNCTIONS=name;... -DTIME64=0|1 -P check_hardening.cmake
 execute_process(COMMAND ${READELF} -lW ${LIBRARY} OUTPUT_VARIABLE segments)
 execute_process(COMMAND ${READELF} -dW ${LIBRARY} OUTPUT_VARIABLE dynamic)
 execute_process(COMMAND ${NM} -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE imports)
+execute_process(COMMAND ${OBJDUMP} -d -C --no-show-raw-insn ${LIBRARY} OUTPUT_VARIABLE code
+                RESULT_VARIABLE objdump_status)
+if(NOT objdump_status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} could not disassemble ${LIBRARY}")
+endif()
 
 set(problems "")
 if(NOT segments MATCHES "GNU_RELRO")
@@ -20,9 +25,18 @@ endif()
 if(NOT segments MATCHES "GNU_STACK[^\n]* RW +0x")
   string(APPEND problems "\n  the stack is executable, or no GNU_STACK header says otherwise")
 endif()
-if(NOT imports MATCHES "__stack_chk_fail")
-  string(APPEND problems "\n  no stack protector (__stack_chk_fail is not imported)")
-endif()
+# objdump prints each function as "ADDRESS <name(arguments)>:" and its
+# instructions, up to a blank line; a cold part split off by the compiler
+# is a function of its own ("name(...) [clone .cold]"), so every block
+# whose name starts with the function's counts.
+foreach(function IN LISTS CANARY_FUNCTIONS)
+  string(REGEX MATCHALL "<([^>\n]*::)?${function}(\\([^>\n]*)?>:\n([^\n]+\n)*" bodies "${code}")
+  if(NOT bodies)
+    string(APPEND problems "\n  ${function} is not in the library's code")
+  elseif(NOT bodies MATCHES "__stack_chk_fail")
+    string(APPEND problems "\n  ${function} has no stack canary (no call to __stack_chk_fail)")
+  endif()
+endforeach()
 if(FORTIFIED AND NOT imports MATCHES "__v[a-z]*printf_chk")
   string(APPEND problems "\n  not fortified (no __v*printf_chk imported)")
 endif()
@@ -46,6 +60,9 @@ if(problems)
   message(FATAL_ERROR "${LIBRARY}:${problems}")
 endif()
 if(FORTIFIED)
-  set(fortified ", fortified")
+  set(fortified "fortified")
+else()
+  set(fortified "not fortified, as the build does not optimise")
 endif()
-message(STATUS "${LIBRARY}: full RELRO, non-executable stack, stack protector${fortified}")
+message(STATUS "${LIBRARY}: full RELRO, non-executable stack, canaries in "
+               "${CANARY_FUNCTIONS}; ${fortified}")

@@ -1,6 +1,8 @@
 # Configures the tree TREE in ways a new user might, each of which must
 # fail with a message that says what to do, or succeed saying what it did.
-# Run as: cmake -DTREE=... -DWORK_DIR=... -P run_configure_checks.cmake
+# Given TOOLCHAIN, a target's toolchain file for which no liblog is
+# installed, only the cases of that target's build.
+# Run as: cmake -DTREE=... -DWORK_DIR=... [-DTOOLCHAIN=...] -P run_configure_checks.cmake
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(no_ndk --unset=ANDROID_NDK --unset=ANDROID_NDK_HOME --unset=ANDROID_NDK_ROOT)
@@ -29,6 +31,17 @@ function(zelq_configure name outcome expected unexpected)
   message(STATUS "${name}: ${outcome} as it should")
 endfunction()
 
+if(TOOLCHAIN)
+  # A target build that finds no liblog warns, naming both ways out; asked
+  # for the fallback, it says so quietly.
+  zelq_configure(target_without_liblog SUCCEEDS
+    "CMake Warning .*no Android log library \\(liblog\\) was found for this target.*ZELQ_LIBLOG_ROOT.*ZELQ_LOG_SINK=fallback"
+    "" ARGS -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+  zelq_configure(target_fallback_asked_for SUCCEEDS
+    "system log sink: fallback \\(standard error\\), as asked" "CMake Warning"
+    ARGS -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DZELQ_LOG_SINK=fallback)
+  return()
+endif()
 zelq_configure(unknown_sink FAILS
   "ZELQ_LOG_SINK is \"bogus\"; it must be auto \\(liblog where one is found, else the fallback\\), liblog or fallback"
   "" ARGS -DZELQ_LOG_SINK=bogus)

@@ -5,13 +5,18 @@
 #
 # The build is either BUILD_DIR, as the suite built it, or, given TREE, a
 # library-only build of the tree made here with GENERATOR, TOOLCHAIN and
-# the cache settings in LIBRARY_ARGS ("|"-separated). Cross builds name
-# their TOOLCHAIN file, the EMULATOR that runs their programs
-# ("|"-separated) and C_FLAGS for the pkg-config client; LIBLOG_DIR is the
-# folder of a liblog outside the loader's default path.
+# the cache settings in LIBRARY_ARGS ("|"-separated), which is deleted once
+# installed: an installed package must not need the tree it was built in.
+# Cross builds name their TOOLCHAIN file, the EMULATOR that runs their
+# programs ("|"-separated) and C_FLAGS for the pkg-config client.
+# LIBLOG_DIR is the folder of a liblog outside the loader's default path;
+# LIBLOG_ROOT, the unpacked liblog that holds it. A TREE build is made
+# against a copy of that root, deleted with it, and its package must find
+# the liblog as a client names it (CMAKE_PREFIX_PATH), or say what to set.
 # Run as: cmake -DWORK_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DCC=... [-DCXX=...] -DREADELF=...
 #               (-DBUILD_DIR=... | -DTREE=... [-DLIBRARY_ARGS=...]) [-DTOOLCHAIN=...]
-#               [-DEMULATOR=...] [-DC_FLAGS=...] [-DLIBLOG_DIR=...] -P run_consumer_test.cmake
+#               [-DEMULATOR=...] [-DC_FLAGS=...] [-DLIBLOG_DIR=... [-DLIBLOG_ROOT=...]]
+#               -P run_consumer_test.cmake
 cmake_minimum_required(VERSION 3.22)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -50,6 +55,11 @@ file(REMOVE_RECURSE ${WORK_DIR})
 
 if(TREE)
   set(BUILD_DIR ${WORK_DIR}/library)
+  if(LIBLOG_ROOT)
+    set(liblog_copy ${WORK_DIR}/liblog-for-the-build)
+    file(COPY ${LIBLOG_ROOT}/ DESTINATION ${liblog_copy})
+    list(APPEND library_args -DZELQ_LIBLOG_ROOT=${liblog_copy})
+  endif()
   run(${CMAKE_COMMAND} -S ${TREE} -B ${BUILD_DIR} -G ${GENERATOR} ${toolchain_args}
       -DZELQ_BUILD_TESTS=OFF -DZELQ_BUILD_EXAMPLES=OFF -DZELQ_WERROR=ON ${library_args})
   run(${CMAKE_COMMAND} --build ${BUILD_DIR})
@@ -75,6 +85,27 @@ expect_files(${staged_prefix} ${runtime_files} ${configurations} include/zelq_pl
   lib/cmake/zelq_platform/zelq_platformTargets.cmake)
 unset(ENV{DESTDIR})
 
+# The whole tree in one go, to a prefix of its own.
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+set(package_prefixes ${staged_prefix})
+if(TREE)
+  file(REMOVE_RECURSE ${BUILD_DIR} ${liblog_copy})
+  if(LIBLOG_ROOT)
+    # Told nothing of liblog, the client's configure must stop and say
+    # what to set; told where it is, it links.
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-no-liblog
+                            -G ${GENERATOR} ${toolchain_args} -DCMAKE_PREFIX_PATH=${staged_prefix}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(status EQUAL 0 OR NOT out MATCHES "no liblog\\.so was found for this[ \n]+target")
+      message(FATAL_ERROR "a client that names no liblog configured, or not with the "
+                          "package's message (status ${status}):\n${out}")
+    endif()
+    list(APPEND package_prefixes ${LIBLOG_ROOT})
+  endif()
+endif()
+
 # The installed library is the file as linked: its only search path, if
 # any, is the Debian liblog folder, never a build-tree one.
 run(${READELF} -dW ${staged_prefix}/lib/libzelq_platform.so)
@@ -84,10 +115,6 @@ foreach(search_path IN LISTS search_paths)
     message(FATAL_ERROR "the installed library carries ${search_path}")
   endif()
 endforeach()
-
-# The whole tree in one go, to a prefix of its own.
-set(prefix ${WORK_DIR}/prefix)
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # Programs built here find the installed library, and an unpacked liblog,
 # through the loader's path (as an application's packaging would place them).
@@ -131,14 +158,14 @@ expect_output("${run_output}" "^c99 client 99 \\(13\\)\n$")
 unset(ENV{LD_LIBRARY_PATH})
 
 # C++ through find_package from the staged install, with the toolchain
-# file and CMAKE_PREFIX_PATH alone; the imported target carries the
-# include folder and what the linker needs to know of liblog.
+# file and CMAKE_PREFIX_PATH alone (and there an unpacked liblog's root);
+# the imported targets carry the include folder and liblog's location.
 set(compiler_args "")
 if(NOT TOOLCHAIN AND CXX)
   set(compiler_args -DCMAKE_CXX_COMPILER=${CXX})
 endif()
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -G ${GENERATOR} ${toolchain_args}
-    ${compiler_args} -DCMAKE_PREFIX_PATH=${staged_prefix})
+    ${compiler_args} "-DCMAKE_PREFIX_PATH=${package_prefixes}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx)
 string(REPLACE "${prefix}/lib" "${staged_prefix}/lib" staged_library_path "${library_path}")
 set(ENV{LD_LIBRARY_PATH} ${staged_library_path})

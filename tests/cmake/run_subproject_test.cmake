@@ -2,12 +2,15 @@
 # with add_subdirectory, with FetchContent (from a local clone of TREE's
 # repository, at its current commit, where TREE is one) or with
 # add_subdirectory and ZELQ_INSTALL=ON, under a parent that sets no build
-# type. The first two must install only the consumer's program and build
-# nothing of ours but the library; the third must install a package that a
-# find_package client links against. Every program runs (under EMULATOR
-# for a cross build, with LIBLOG_DIR on the loader's path).
-# Run as: cmake -DTREE=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... [-DCC=... -DCXX=...]
-#               [-DTOOLCHAIN=...] [-DEMULATOR=...] [-DLIBLOG_DIR=...] -P run_subproject_test.cmake
+# type, with the log sink SINK (and, for liblog, an unpacked one's
+# LIBLOG_ROOT where given). The first two must install only the consumer's
+# program and build nothing of ours but the library, whose liblog the
+# parent's linker must find with nothing said; the third must install a
+# package that a find_package client links against. Every program runs
+# (under EMULATOR for a cross build, with LIBLOG_DIR on the loader's path).
+# Run as: cmake -DTREE=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DSINK=...
+#               [-DCC=... -DCXX=...] [-DTOOLCHAIN=...] [-DEMULATOR=...]
+#               [-DLIBLOG_DIR=... [-DLIBLOG_ROOT=...]] -P run_subproject_test.cmake
 cmake_minimum_required(VERSION 3.22)
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -23,6 +26,12 @@ else()
   set(compiler_args -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX})
 endif()
 set(configure_args -G ${GENERATOR} ${compiler_args})
+set(sink_args -DZELQ_LOG_SINK=${SINK})
+set(client_prefixes "")
+if(LIBLOG_ROOT)
+  list(APPEND sink_args -DZELQ_LIBLOG_ROOT=${LIBLOG_ROOT})
+  set(client_prefixes ${LIBLOG_ROOT})
+endif()
 
 # FetchContent takes the tree's repository as a user would take ours; a
 # tree that is no repository (an unpacked archive) is taken as a folder.
@@ -38,7 +47,7 @@ foreach(mode add_subdirectory FetchContent installed)
   set(prefix ${WORK_DIR}/${mode}/prefix)
   file(REMOVE_RECURSE ${WORK_DIR}/${mode})
   run("${mode}: configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/subproject -B ${build}
-      -DZELQ_MODE=${mode} -DZELQ_SOURCE_DIR=${TREE} ${fetch_args} ${configure_args})
+      -DZELQ_MODE=${mode} -DZELQ_SOURCE_DIR=${TREE} ${fetch_args} ${configure_args} ${sink_args})
   run("${mode}: build" ${CMAKE_COMMAND} --build ${build})
   run("${mode}: install" ${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
   file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
@@ -54,7 +63,7 @@ foreach(mode add_subdirectory FetchContent installed)
     endif()
     set(client ${WORK_DIR}/${mode}/cxx)
     run("${mode}: configure the find_package client" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx
-        -B ${client} ${configure_args} -DCMAKE_PREFIX_PATH=${prefix})
+        -B ${client} ${configure_args} "-DCMAKE_PREFIX_PATH=${prefix};${client_prefixes}")
     run("${mode}: build the find_package client" ${CMAKE_COMMAND} --build ${client})
     run("${mode}: run the find_package client" ${emulator} ${client}/cxx_client)
     run("${mode}: run the consumer's program" ${emulator} ${prefix}/bin/consumer_app)
