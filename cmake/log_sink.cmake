@@ -101,13 +101,15 @@ endif()
 # programs built in this tree, which name its folder in a DT_RPATH: unlike a
 # RUNPATH, the loader also applies that to the library's own needs. No
 # program of ours is installed, so nothing outside the build keeps it.
+# ZELQ_LIBLOG_DIR is liblog's folder, for the tests and the package's hint.
 set(ZELQ_LIBLOG_RUNPATH "")
+set(ZELQ_LIBLOG_DIR "")
 if(ZELQ_HAVE_LIBLOG AND NOT ANDROID)
-  get_filename_component(zelq_liblog_dir "${ZELQ_LIBLOG_LIBRARY}" DIRECTORY)
-  if(zelq_liblog_dir MATCHES "^/usr/lib/([^/]+/)?android$")
-    set(ZELQ_LIBLOG_RUNPATH "${zelq_liblog_dir}")
+  get_filename_component(ZELQ_LIBLOG_DIR "${ZELQ_LIBLOG_LIBRARY}" DIRECTORY)
+  if(ZELQ_LIBLOG_DIR MATCHES "^/usr/lib/([^/]+/)?android$")
+    set(ZELQ_LIBLOG_RUNPATH "${ZELQ_LIBLOG_DIR}")
   else()
-    list(APPEND CMAKE_BUILD_RPATH "${zelq_liblog_dir}")
+    list(APPEND CMAKE_BUILD_RPATH "${ZELQ_LIBLOG_DIR}")
     add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--disable-new-dtags>")
   endif()
 endif()

@@ -98,7 +98,8 @@ if(TREE)
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-no-liblog
                             -G ${GENERATOR} ${toolchain_args} -DCMAKE_PREFIX_PATH=${staged_prefix}
                     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(status EQUAL 0 OR NOT out MATCHES "no liblog\\.so was found for this[ \n]+target")
+    string(REGEX REPLACE "[ \n]+" " " flat "${out}")
+    if(status EQUAL 0 OR NOT flat MATCHES "no liblog\\.so was found for this target: add")
       message(FATAL_ERROR "a client that names no liblog configured, or not with the "
                           "package's message (status ${status}):\n${out}")
     endif()
@@ -164,8 +165,10 @@ set(compiler_args "")
 if(NOT TOOLCHAIN AND CXX)
   set(compiler_args -DCMAKE_CXX_COMPILER=${CXX})
 endif()
+# A list, which one command-line argument through run() cannot carry.
+file(WRITE ${WORK_DIR}/prefixes.cmake "set(CMAKE_PREFIX_PATH \"${package_prefixes}\" CACHE PATH \"\")\n")
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -G ${GENERATOR} ${toolchain_args}
-    ${compiler_args} "-DCMAKE_PREFIX_PATH=${package_prefixes}")
+    ${compiler_args} -C ${WORK_DIR}/prefixes.cmake)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx)
 string(REPLACE "${prefix}/lib" "${staged_prefix}/lib" staged_library_path "${library_path}")
 set(ENV{LD_LIBRARY_PATH} ${staged_library_path})

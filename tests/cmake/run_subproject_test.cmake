@@ -62,8 +62,11 @@ foreach(mode add_subdirectory FetchContent installed)
                           "${installed}")
     endif()
     set(client ${WORK_DIR}/${mode}/cxx)
+    # A list, which one command-line argument through run() cannot carry.
+    file(WRITE ${WORK_DIR}/${mode}/prefixes.cmake
+         "set(CMAKE_PREFIX_PATH \"${prefix};${client_prefixes}\" CACHE PATH \"\")\n")
     run("${mode}: configure the find_package client" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx
-        -B ${client} ${configure_args} "-DCMAKE_PREFIX_PATH=${prefix};${client_prefixes}")
+        -B ${client} ${configure_args} -C ${WORK_DIR}/${mode}/prefixes.cmake)
     run("${mode}: build the find_package client" ${CMAKE_COMMAND} --build ${client})
     run("${mode}: run the find_package client" ${emulator} ${client}/cxx_client)
     run("${mode}: run the consumer's program" ${emulator} ${prefix}/bin/consumer_app)
