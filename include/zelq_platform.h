@@ -70,7 +70,18 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * SIGPIPE in the caller: the signal is held back during the writes, and
  * only the SIGPIPE that they raised is discarded; one sent to the process
  * before or during the call, or already pending, reaches the caller as it
- * would have without the call, and the signal mask comes back unchanged.
+ * would have without the call, and the signal mask comes back unchanged,
+ * with two limits. A SIGPIPE directed at the calling thread (pthread_kill,
+ * or a handler's own write) during a call whose write failed merges with
+ * the one that write raised, and is discarded with it; with a log library
+ * that hides its write errors (Debian's liblog; Android's reports them),
+ * one so directed during any call that leaves a SIGPIPE pending may be
+ * taken as well. And where the thread's own pending set cannot be read
+ * (/proc missing, or the descriptor table full), the call never lets its
+ * own SIGPIPE through: with such a log library, one pending when the call
+ * ends is taken, from outside or not; with one that reports its errors,
+ * one that this thread already had pending merges with the call's own
+ * and is taken with it.
  * Standard output is not flushed: text left in its buffer is written
  * later, outside this guard (at exit, say), where a broken pipe still
  * raises SIGPIPE. errno is left as the caller had it, and %m names the
@@ -176,7 +187,11 @@ ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
  * "/dev/graphics/fb0" (display 0) or "/dev/graphics/fb1" (any other value).
  * Nothing is returned: when the device cannot be opened or queried, both
  * outputs keep what the caller put there, so preset them to tell. The
- * pointers are not validated. No descriptor stays open after the call.
+ * pointers are not validated. No descriptor stays open after the call, on
+ * any descriptor number (0 included, for a caller with standard input
+ * closed), and none is left by a thread cancelled during it: the call
+ * makes the open, ioctl and close system calls itself, none of which is a
+ * cancellation point. Async-signal-safe.
  */
 ZELQ_API void zelq_queryScreenDims(int *width, int *height, int display) ZELQ_NOEXCEPT;
 

@@ -5,20 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio_ext.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/deadline.h"
 #include "support/descriptor_swap.h"
@@ -168,6 +172,26 @@ TEST(LogSink, ABrokenPipeOnEitherStreamIsIgnoredAndLeavesTheCallersSignalsAsThey
 enum class Scenario { kNone, kExternalDuringTheCall, kPendingBefore, kRaisedWithOnePending };
 enum class WhichSink { kStdout, kSystemLog };
 
+// Where the child makes the call: on its main thread or a second one (the
+// main thread then blocks SIGPIPE, so that one from outside waits for the
+// caller), with the descriptor table full (so that /proc cannot be
+// opened), or in hundreds of supplementary groups (so that the status
+// file's "Groups:" line runs to kilobytes before "SigPnd:").
+enum class Setting { kMainThread, kSecondThread, kDescriptorTableFull, kLongGroupList };
+const char *name_of(Setting setting) {
+  switch (setting) {
+    case Setting::kMainThread:
+      return "main thread";
+    case Setting::kSecondThread:
+      return "second thread";
+    case Setting::kDescriptorTableFull:
+      return "descriptor table full";
+    case Setting::kLongGroupList:
+      return "long group list";
+  }
+  return "?";
+}
+
 struct SigpipeCase {
   const char *name;
   Scenario scenario;
@@ -181,6 +205,7 @@ struct SigpipeCase {
 };
 
 struct ChildOutcome {
+  int skipped = 0;  // the setting could not be made (not root, say)
   int delivered_by_return = -1;
   int pending_after = -1;
   int mask_unchanged = -1;
@@ -192,16 +217,51 @@ void count_delivery(int) { deliveries = deliveries + 1; }
 
 constexpr size_t kLongMessage = 1 << 20;
 
-[[noreturn]] void run_sigpipe_case(const SigpipeCase &c, int result_fd) {
-  struct sigaction counting {};
-  counting.sa_handler = count_delivery;
-  sigemptyset(&counting.sa_mask);
-  sigaction(SIGPIPE, &counting, nullptr);
+// Fills the descriptor table: the limit a few above the highest descriptor
+// open, and every free one below it taken, so that each open fails with
+// EMFILE from here on.
+bool fill_descriptor_table() {
+  int highest = 0;
+  for (int descriptor = 0; descriptor < 4096; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0) {
+      highest = descriptor;
+    }
+  }
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(highest + 8);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    return false;
+  }
+  while (dup(highest) >= 0) {
+  }
+  return errno == EMFILE && open("/proc/self/status", O_RDONLY) < 0;
+}
+
+bool join_many_groups() {
+  std::vector<gid_t> groups(600);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    groups[i] = static_cast<gid_t>(100000 + i);
+  }
+  return setgroups(groups.size(), groups.data()) == 0;
+}
+
+struct CallInChild {
+  const SigpipeCase *c;
+  Setting setting;
+  ChildOutcome outcome;
+};
+
+void *call_in_child(void *argument) {
+  CallInChild &call = *static_cast<CallInChild *>(argument);
+  const SigpipeCase &c = *call.c;
   sigset_t sigpipe;
   sigemptyset(&sigpipe);
   sigaddset(&sigpipe, SIGPIPE);
   if (c.caller_blocks) {
     pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
+  } else {
+    pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
   }
   if (c.scenario == Scenario::kRaisedWithOnePending) {
     int ends[2];
@@ -226,11 +286,16 @@ constexpr size_t kLongMessage = 1 << 20;
     }
     fcntl(STDERR_FILENO, F_SETFL, flags);
   }
+  ChildOutcome &outcome = call.outcome;
+  const std::string message(kLongMessage, 'm');
+  if ((call.setting == Setting::kDescriptorTableFull && !fill_descriptor_table()) ||
+      (call.setting == Setting::kLongGroupList && !join_many_groups())) {
+    outcome.skipped = 1;
+    return nullptr;
+  }
   sigset_t before;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
-  const std::string message(kLongMessage, 'm');
   zelq_platform_log(1, "pipe.c", 5, 1, "%s", message.c_str());
-  ChildOutcome outcome;
   outcome.delivered_by_return = deliveries;
   outcome.pending_after = sigpipe_pending() ? 1 : 0;
   sigset_t after;
@@ -239,13 +304,35 @@ constexpr size_t kLongMessage = 1 << 20;
   __fpurge(stdout);
   pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
   outcome.delivered_after_unblocking = deliveries - outcome.delivered_by_return;
-  const bool sent = write(result_fd, &outcome, sizeof outcome) == sizeof outcome;
+  return nullptr;
+}
+
+[[noreturn]] void run_sigpipe_case(const SigpipeCase &c, Setting setting, int result_fd) {
+  struct sigaction counting {};
+  counting.sa_handler = count_delivery;
+  sigemptyset(&counting.sa_mask);
+  sigaction(SIGPIPE, &counting, nullptr);
+  CallInChild call{&c, setting, {}};
+  if (setting == Setting::kSecondThread) {
+    sigset_t sigpipe;
+    sigemptyset(&sigpipe);
+    sigaddset(&sigpipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
+    pthread_t caller;
+    if (pthread_create(&caller, nullptr, call_in_child, &call) != 0 ||
+        pthread_join(caller, nullptr) != 0) {
+      _exit(92);
+    }
+  } else {
+    call_in_child(&call);
+  }
+  const bool sent = write(result_fd, &call.outcome, sizeof call.outcome) == sizeof call.outcome;
   _exit(sent ? 0 : 91);
 }
 
 // Runs one case in a child and reads everything it writes; sends the
 // SIGPIPE from outside once the child is inside the call.
-ChildOutcome outcome_of(const SigpipeCase &c) {
+ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
   int out[2];
   int err[2];
   int result[2];
@@ -261,7 +348,7 @@ ChildOutcome outcome_of(const SigpipeCase &c) {
     for (const int descriptor : {out[0], out[1], err[0], err[1], result[0]}) {
       close(descriptor);
     }
-    run_sigpipe_case(c, result[1]);
+    run_sigpipe_case(c, setting, result[1]);
   }
   close(out[1]);
   close(err[1]);
@@ -343,13 +430,33 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
       {"raised with one pending, blocked, system log broken", Scenario::kRaisedWithOnePending, true,
        WhichSink::kSystemLog, 0, true, 1},
   };
-  for (const SigpipeCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    const ChildOutcome outcome = outcome_of(c);
-    EXPECT_EQ(outcome.delivered_by_return, c.delivered_by_return);
-    EXPECT_EQ(outcome.pending_after, c.pending_after ? 1 : 0);
-    EXPECT_EQ(outcome.delivered_after_unblocking, c.delivered_after_unblocking);
-    EXPECT_EQ(outcome.mask_unchanged, 1);
+  for (const Setting setting : {Setting::kMainThread, Setting::kSecondThread,
+                                Setting::kDescriptorTableFull, Setting::kLongGroupList}) {
+    for (const SigpipeCase &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + name_of(setting));
+      SigpipeCase expected = c;
+#if ZELQ_SINK_HIDES_WRITE_ERRORS
+      // The one loss the header states: with the thread's pending set
+      // unreadable and a sink that hides its write errors, a SIGPIPE
+      // pending at the end of the call is taken as the call's own.
+      if (setting == Setting::kDescriptorTableFull &&
+          (c.scenario == Scenario::kExternalDuringTheCall ||
+           c.scenario == Scenario::kPendingBefore)) {
+        expected.delivered_by_return = 0;
+        expected.pending_after = false;
+        expected.delivered_after_unblocking = 0;
+      }
+#endif
+      const ChildOutcome outcome = outcome_of(c, setting);
+      if (outcome.skipped == 1) {
+        std::printf("skipped: %s, %s (the setting could not be made)\n", c.name, name_of(setting));
+        continue;
+      }
+      EXPECT_EQ(outcome.delivered_by_return, expected.delivered_by_return);
+      EXPECT_EQ(outcome.pending_after, expected.pending_after ? 1 : 0);
+      EXPECT_EQ(outcome.delivered_after_unblocking, expected.delivered_after_unblocking);
+      EXPECT_EQ(outcome.mask_unchanged, 1);
+    }
   }
 }
 
@@ -406,6 +513,96 @@ TEST(LogSink, TheCallersErrnoSurvivesTheCallAndIsWhatPercentMFormats) {
     if (!c.stdout_closed) {
       EXPECT_NE(out_text.find("open failed: " + caller_error + "\n"), std::string::npos)
           << out_text;
+    }
+  }
+}
+
+// Each sink failing in turn, the other healthy or failing too, in a child
+// (SIGPIPE at its default action, so that a SIGPIPE let through ends it):
+// the call returns, errno is the caller's, and %m names the caller's error
+// on a sink that worked. With the descriptor table full, /proc cannot be
+// opened either, and errno must still come back.
+TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
+  enum class Stream { kHealthy, kClosed, kBroken };
+  struct Case {
+    const char *name;
+    Stream out;
+    Stream err;
+    bool table_full;
+  };
+  const Case cases[] = {
+      {"stderr closed", Stream::kHealthy, Stream::kClosed, false},
+      {"stderr broken", Stream::kHealthy, Stream::kBroken, false},
+      {"stderr broken, descriptor table full", Stream::kHealthy, Stream::kBroken, true},
+      {"stdout broken, stderr closed", Stream::kBroken, Stream::kClosed, false},
+      {"stdout broken, stderr closed, descriptor table full", Stream::kBroken, Stream::kClosed,
+       true},
+      {"stdout broken, descriptor table full", Stream::kBroken, Stream::kHealthy, true},
+  };
+  const std::string caller_error = std::strerror(EDOM);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int out[2];
+    int result[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(result), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      close(result[0]);
+      close(out[0]);
+      if (c.out == Stream::kBroken) {
+        int broken[2];
+        if (pipe(broken) != 0) {
+          _exit(90);
+        }
+        close(broken[0]);
+        dup2(broken[1], STDOUT_FILENO);
+        close(broken[1]);
+      } else {
+        dup2(out[1], STDOUT_FILENO);
+      }
+      close(out[1]);
+      if (c.err == Stream::kClosed) {
+        close(STDERR_FILENO);
+      } else if (c.err == Stream::kBroken) {
+        int broken[2];
+        if (pipe(broken) != 0) {
+          _exit(90);
+        }
+        close(broken[0]);
+        dup2(broken[1], STDERR_FILENO);
+        close(broken[1]);
+      }
+      setvbuf(stdout, nullptr, _IONBF, 0);
+      if (c.table_full && !fill_descriptor_table()) {
+        _exit(93);
+      }
+      errno = EDOM;
+      zelq_platform_log(1, "errno.c", 1, 2, "failed: %m");
+      const int errno_after = errno;
+      _exit(write(result[1], &errno_after, sizeof errno_after) == sizeof errno_after ? 0 : 91);
+    }
+    close(out[1]);
+    close(result[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string written;
+    char buffer[4096];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
+      written.append(buffer, static_cast<std::size_t>(got));
+    }
+    int errno_after = 0;
+    const bool received = read(result[0], &errno_after, sizeof errno_after) == sizeof errno_after;
+    close(out[0]);
+    close(result[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && received)
+        << "the child did not return from the call, status " << status;
+    EXPECT_EQ(errno_after, EDOM) << "errno is " << std::strerror(errno_after);
+    if (c.out == Stream::kHealthy) {
+      EXPECT_NE(written.find("failed: " + caller_error + "\n"), std::string::npos) << written;
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <linux/fb.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -125,6 +128,66 @@ TEST_F(ScreenDims, FailuresLeaveTheOutputsUntouchedAndTheDeviceClosed) {
     EXPECT_EQ(zelq_test::framebuffer_journal(), c.expected);
     EXPECT_EQ(zelq_test::open_fake_descriptors(), 0);
   }
+}
+
+// A daemon runs with standard input closed, so the device gets descriptor
+// 0, which is a descriptor like any other: the answer comes back and the
+// descriptor is closed again.
+TEST_F(ScreenDims, WithStandardInputClosedTheDeviceGetsDescriptorZeroAndGivesItBack) {
+  const int saved_stdin = dup(STDIN_FILENO);
+  ASSERT_GE(saved_stdin, 0);
+  ASSERT_EQ(close(STDIN_FILENO), 0);
+  zelq_test::install_fake_framebuffers(working(1024, 600), working(1, 1));
+  int width = 0;
+  int height = 0;
+  zelq_queryScreenDims(&width, &height, 0);
+  const bool zero_closed_again = fcntl(STDIN_FILENO, F_GETFD) < 0 && errno == EBADF;
+  ASSERT_EQ(dup2(saved_stdin, STDIN_FILENO), STDIN_FILENO);
+  close(saved_stdin);
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 600);
+  EXPECT_TRUE(zero_closed_again) << "descriptor 0 was left open";
+  EXPECT_EQ(zelq_test::open_fake_descriptors(), 0);
+}
+
+// A thread cancelled while it queries must leave no descriptor behind:
+// glibc acts on a cancellation at any cancellation point inside the call
+// (its open and close are ones), or else at the loop's own. Counted from
+// /proc, not from the fake's bookkeeping, which forgets a descriptor as
+// soon as its close starts.
+TEST_F(ScreenDims, AThreadCancelledWhileQueryingLeavesNoDescriptorOpen) {
+  zelq_test::install_fake_framebuffers(working(640, 480), working(1, 1));
+  const int descriptors_before = zelq_test::open_descriptor_count();
+  static std::atomic<long> queries{0};
+  queries = 0;
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    pthread_t querier;
+    ASSERT_EQ(pthread_create(
+                  &querier, nullptr,
+                  [](void *) -> void * {
+                    for (;;) {
+                      int width = 0;
+                      int height = 0;
+                      zelq_queryScreenDims(&width, &height, 0);
+                      queries.fetch_add(1);
+                      pthread_testcancel();
+                    }
+                  },
+                  nullptr),
+              0);
+    // Cancelled once it is well inside its loop.
+    const long target = queries.load() + 1 + round % 7;
+    while (queries.load() < target) {
+      sched_yield();
+    }
+    ASSERT_EQ(pthread_cancel(querier), 0);
+    void *result = nullptr;
+    ASSERT_EQ(pthread_join(querier, &result), 0);
+    ASSERT_EQ(result, PTHREAD_CANCELED);
+  }
+  EXPECT_EQ(zelq_test::settled_count(zelq_test::open_descriptor_count, descriptors_before),
+            descriptors_before);
 }
 
 TEST_F(ScreenDims, WithoutAnyDeviceFileTheOutputsKeepTheCallersValues) {

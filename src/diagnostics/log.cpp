@@ -6,12 +6,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,18 @@ namespace {
 std::atomic<bool> runtime_log_enabled{false};
 
 constexpr const char kTag[] = "zelq_manager_debug";
+
+// The system calls themselves, for the status file: glibc's open, read and
+// close are cancellation points, and a thread cancelled in one of them,
+// with no unwinding through this code (-fno-exceptions), would leave the
+// descriptor open. None of the three system calls is one.
+int raw_open(const char *path) noexcept {
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC));
+}
+long raw_read(int descriptor, char *buffer, std::size_t size) noexcept {
+  return syscall(SYS_read, descriptor, buffer, size);
+}
+void raw_close(int descriptor) noexcept { syscall(SYS_close, descriptor); }
 constexpr int kSevereSeverity = 2;
 
 // Every record goes out at ERROR, whatever the message's severity.
@@ -34,31 +48,78 @@ constexpr int kPriority = ANDROID_LOG_ERROR;
 constexpr const char kStdoutSevereHeader[] = "\n*** Severe Error Below, File: %s, Line: %d:\n";
 constexpr const char kLogSevereHeader[] = "\n*** Severe Error Below, File: %s, Line: %d\n";
 
-// Whether this thread (not the process) has a SIGPIPE pending: the
-// kernel's own per-thread set, which sigpending cannot tell apart from the
-// process-wide one. Read only on the rare paths below. Where /proc cannot
-// be read the answer is `otherwise`: each caller says which mistake is
-// the safe one.
-bool thread_has_sigpipe_pending(bool otherwise) noexcept {
+// The status file of the calling thread. /proc/thread-self (Linux 3.17)
+// names it in whatever pid namespace the mounted /proc belongs to; older
+// kernels (Android 5 devices run 3.10) only have the path by thread id,
+// which is right only where that /proc is of the caller's namespace.
+int open_thread_status() noexcept {
+  const int descriptor = raw_open("/proc/thread-self/status");
+  if (descriptor >= 0) {
+    return descriptor;
+  }
   char path[48];
   std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", static_cast<long>(gettid()));
-  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  return raw_open(path);
+}
+
+// Reads the "SigPnd:" line of a status file into `pending`, however long
+// the lines before it are (the "Groups:" line of a caller in hundreds of
+// groups runs to kilobytes). Lines longer than `line` are not the one.
+bool read_thread_pending(int descriptor, unsigned long long &pending) noexcept {
+  constexpr char kField[] = "SigPnd:";
+  char line[64];
+  std::size_t used = 0;
+  bool too_long = false;
+  char chunk[512];
+  for (;;) {
+    const long got = raw_read(descriptor, chunk, sizeof chunk);
+    if (got <= 0) {
+      return false;
+    }
+    for (long i = 0; i < got; ++i) {
+      const char c = chunk[i];
+      if (c != '\n') {
+        too_long = too_long || used == sizeof line - 1;
+        if (!too_long) {
+          line[used++] = c;
+        }
+        continue;
+      }
+      line[used] = '\0';
+      if (!too_long && std::strncmp(line, kField, sizeof kField - 1) == 0) {
+        pending = std::strtoull(line + sizeof kField - 1, nullptr, 16);
+        return true;
+      }
+      used = 0;
+      too_long = false;
+    }
+  }
+}
+
+// Whether this thread (not the process) has a SIGPIPE pending: the
+// kernel's own per-thread set, which sigpending cannot tell apart from the
+// process-wide one. Asked only on the rare paths below. Where it cannot be
+// read (no /proc, a full descriptor table, an open refused) the answer is
+// `otherwise`: each caller says which mistake is the safe one.
+bool thread_has_sigpipe_pending(bool otherwise) noexcept {
+  const int descriptor = open_thread_status();
   if (descriptor < 0) {
     return otherwise;
   }
-  char status[4096];
-  const ssize_t length = read(descriptor, status, sizeof status - 1);
-  close(descriptor);
-  if (length <= 0) {
+  unsigned long long pending = 0;
+  const bool found = read_thread_pending(descriptor, pending);
+  raw_close(descriptor);
+  if (!found) {
     return otherwise;
   }
-  status[length] = '\0';
-  const char *line = std::strstr(status, "\nSigPnd:");
-  if (line == nullptr) {
-    return otherwise;
-  }
-  const unsigned long long pending = std::strtoull(line + 8, nullptr, 16);
   return ((pending >> (SIGPIPE - 1)) & 1U) != 0;
+}
+
+bool sigpipe_pending_anywhere() noexcept {
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  return sigismember(&pending, SIGPIPE) == 1;
 }
 
 // A write to a pipe with no reader fails with EPIPE and raises SIGPIPE at
@@ -74,12 +135,19 @@ bool thread_has_sigpipe_pending(bool otherwise) noexcept {
 // - if one was already pending on this thread (a caller that blocks
 //   SIGPIPE and raised one itself), the writes' one merged into it, and
 //   nothing is discarded.
+// What is known without asking /proc: a caller that did not block SIGPIPE
+// had none pending (it would have been delivered); one that blocks it but
+// for which sigpending shows none had none either; a write that reported
+// EPIPE raised one on this thread. So the thread's own pending set is read
+// only when the caller blocks SIGPIPE and one is pending before the call,
+// and, with a system-log sink that hides its write errors (Debian's liblog
+// reports success whatever happened), when one is pending after it. Where
+// that set cannot be read, the guard takes the side that cannot end the
+// process: it assumes none was this thread's before, and that one pending
+// after a hidden write is the call's own, and takes it.
 // The common call pays two system calls, the block and the restore (a
 // caller that blocks SIGPIPE itself pays a sigpending instead of the
-// restore). The thread's own pending set is read only when a write failed
-// with EPIPE, or when one is pending. With a system-log sink that hides
-// its write errors (Debian's liblog reports success whatever happened),
-// every call asks sigpending once more, so that its SIGPIPE is found too.
+// restore); with a sink that hides its errors, one sigpending more.
 class SigpipeGuard {
  public:
   SigpipeGuard() noexcept {
@@ -87,21 +155,25 @@ class SigpipeGuard {
     sigemptyset(&sigpipe);
     sigaddset(&sigpipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &sigpipe, &caller_mask_);
-    // Unblocked before, it cannot have been pending: it would have been
-    // delivered. Only a caller that blocks it needs the extra questions.
     caller_blocks_ = sigismember(&caller_mask_, SIGPIPE) == 1;
     if (caller_blocks_) {
-      sigset_t pending;
-      sigemptyset(&pending);
-      sigpending(&pending);
-      thread_pending_before_ =
-          sigismember(&pending, SIGPIPE) == 1 && thread_has_sigpipe_pending(true);
+      thread_pending_before_ = sigpipe_pending_anywhere() && thread_has_sigpipe_pending(false);
     }
   }
-  ~SigpipeGuard() {
-    // Unsure, one is taken: a SIGPIPE from outside lost is better than a
-    // process ended by the call's own.
-    if (may_have_raised() && !thread_pending_before_ && thread_has_sigpipe_pending(true)) {
+  SigpipeGuard(const SigpipeGuard &) = delete;
+  SigpipeGuard &operator=(const SigpipeGuard &) = delete;
+
+  // Called with each write's failure; errno is what the write left.
+  void note_failure(int error) noexcept {
+    if (error == EPIPE) {
+      broken_pipe_ = true;
+    }
+  }
+
+  // Takes the call's own SIGPIPE, if it raised one, and puts the caller's
+  // mask back. May change errno.
+  void finish() noexcept {
+    if (!thread_pending_before_ && raised_one()) {
       sigset_t sigpipe;
       sigemptyset(&sigpipe);
       sigaddset(&sigpipe, SIGPIPE);
@@ -112,22 +184,14 @@ class SigpipeGuard {
       pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
     }
   }
-  SigpipeGuard(const SigpipeGuard &) = delete;
-  SigpipeGuard &operator=(const SigpipeGuard &) = delete;
-
-  // Called with each write's failure; errno is what the write left.
-  void note_failure(int error) noexcept { broken_pipe_ = broken_pipe_ || error == EPIPE; }
 
  private:
-  bool may_have_raised() const noexcept {
+  bool raised_one() const noexcept {
     if (broken_pipe_) {
       return true;
     }
 #if ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigpending(&pending);
-    return sigismember(&pending, SIGPIPE) == 1;
+    return sigpipe_pending_anywhere() && thread_has_sigpipe_pending(true);
 #else
     return false;
 #endif
@@ -146,7 +210,11 @@ class SigpipeGuard {
 class Writes {
  public:
   Writes() noexcept : caller_errno_(errno) {}
-  ~Writes() { errno = caller_errno_; }
+  // The guard's last system calls come before errno is put back.
+  ~Writes() {
+    guard_.finish();
+    errno = caller_errno_;
+  }
   Writes(const Writes &) = delete;
   Writes &operator=(const Writes &) = delete;
 

@@ -4,9 +4,21 @@
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
+
+// The query makes its system calls itself, with no cancellation point on
+// the way: glibc's open and close are cancellation points, and a thread
+// cancelled in one (open acts on it even after the descriptor exists),
+// with no unwinding through this code (-fno-exceptions), would leave the
+// descriptor open. ioctl is none. Bionic has no cancellation, and the same
+// calls serve there.
+int open_read_only(const char *path) noexcept {
+  return static_cast<int>(
+      syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+}
 
 // Closes the descriptor on every way out of the query.
 class FileDescriptor {
@@ -14,7 +26,7 @@ class FileDescriptor {
   explicit FileDescriptor(int descriptor) noexcept : descriptor_(descriptor) {}
   ~FileDescriptor() {
     if (descriptor_ >= 0) {
-      close(descriptor_);
+      syscall(SYS_close, descriptor_);
     }
   }
   FileDescriptor(const FileDescriptor &) = delete;
@@ -45,8 +57,7 @@ void zelq_queryScreenDims(int *width, int *height, int display) noexcept {
   // does not wait for a writer (the two queries do not care), and
   // O_NOCTTY, so that a terminal never becomes the caller's controlling
   // terminal, whose hang-up would end it.
-  const FileDescriptor framebuffer(
-      open(framebuffer_path(display), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const FileDescriptor framebuffer(open_read_only(framebuffer_path(display)));
   if (!framebuffer.is_open()) {
     return;
   }

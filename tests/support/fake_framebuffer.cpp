@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,12 @@ IoctlFunction real_ioctl() {
   static const auto function = next_definition<IoctlFunction>(kIoctlName);
   return function;
 }
+using SyscallFunction = long (*)(long, ...);
+SyscallFunction real_syscall() {
+  static const auto function = next_definition<SyscallFunction>("syscall");
+  return function;
+}
+
 CloseFunction real_close() {
   static const auto function = next_definition<CloseFunction>("close");
   return function;
@@ -73,7 +80,10 @@ int open_fake(FakeState &fakes, const std::string &device, int flags) {
     return -1;
   }
   // A real descriptor, so that closing it and counting descriptors behave.
-  const int descriptor = real_open()("/dev/null", O_RDWR | O_CLOEXEC);
+  // The system call itself: glibc's open is a cancellation point, and a
+  // fake that could leave its own descriptor would hide the library's.
+  const int descriptor = static_cast<int>(
+      zelq_test::real_syscall()(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR | O_CLOEXEC));
   if (descriptor >= 0) {
     fakes.open_descriptors[descriptor] = device;
   }
@@ -188,15 +198,48 @@ extern "C" int ioctl(int descriptor, unsigned long request, ...) noexcept {
   return zelq_test::real_ioctl()(descriptor, request, record);
 }
 
-extern "C" int close(int descriptor) {
+namespace {
+// Journals the close of a fake device's descriptor.
+void note_close(int descriptor) {
   FakeState &fakes = state();
-  {
+  const std::lock_guard<std::mutex> lock(fakes.mutex);
+  const auto fake = fakes.open_descriptors.find(descriptor);
+  if (fake != fakes.open_descriptors.end()) {
+    fakes.journal.push_back({zelq_test::FramebufferCall::Kind::kClose, fake->second, 0, 0});
+    fakes.open_descriptors.erase(fake);
+  }
+}
+}  // namespace
+
+extern "C" int close(int descriptor) {
+  note_close(descriptor);
+  return zelq_test::real_close()(descriptor);
+}
+
+// The library opens and closes with the system calls themselves, through
+// syscall(), which glibc's open and close are not: those for the fake
+// devices are answered and journaled too. Every other call goes on to the
+// C library's syscall with the six arguments a system call can take (those
+// the call does not have are whatever the registers held, as there).
+extern "C" long syscall(long number, ...) noexcept {
+  va_list arguments;
+  va_start(arguments, number);
+  long argument[6];
+  for (long &each : argument) {
+    each = va_arg(arguments, long);
+  }
+  va_end(arguments);
+  if (number == SYS_openat && static_cast<int>(argument[0]) == AT_FDCWD) {
+    const char *path = reinterpret_cast<const char *>(argument[1]);
+    FakeState &fakes = state();
     const std::lock_guard<std::mutex> lock(fakes.mutex);
-    const auto fake = fakes.open_descriptors.find(descriptor);
-    if (fake != fakes.open_descriptors.end()) {
-      fakes.journal.push_back({zelq_test::FramebufferCall::Kind::kClose, fake->second, 0, 0});
-      fakes.open_descriptors.erase(fake);
+    if (fakes.installed && fakes.devices.count(path) != 0) {
+      return zelq_test::open_fake(fakes, path, static_cast<int>(argument[2]));
     }
   }
-  return zelq_test::real_close()(descriptor);
+  if (number == SYS_close) {
+    note_close(static_cast<int>(argument[0]));
+  }
+  return zelq_test::real_syscall()(number, argument[0], argument[1], argument[2], argument[3],
+                                   argument[4], argument[5]);
 }
