@@ -178,18 +178,27 @@ enum class WhichSink { kStdout, kSystemLog };
 // opened), or in hundreds of supplementary groups (so that the status
 // file's "Groups:" line runs to kilobytes before "SigPnd:").
 enum class Setting { kMainThread, kSecondThread, kDescriptorTableFull, kLongGroupList };
-const char *name_of(Setting setting) {
-  switch (setting) {
-    case Setting::kMainThread:
-      return "main thread";
-    case Setting::kSecondThread:
-      return "second thread";
-    case Setting::kDescriptorTableFull:
-      return "descriptor table full";
-    case Setting::kLongGroupList:
-      return "long group list";
+struct NamedSetting {
+  Setting setting;
+  const char *name;
+};
+constexpr NamedSetting kSettings[] = {
+    {Setting::kMainThread, "main thread"},
+    {Setting::kSecondThread, "second thread"},
+    {Setting::kDescriptorTableFull, "descriptor table full"},
+    {Setting::kLongGroupList, "long group list"},
+};
+
+// In a child: the write end of a pipe whose read end is closed, in place of
+// `descriptor`.
+void break_descriptor(int descriptor) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    _exit(90);
   }
-  return "?";
+  close(ends[0]);
+  dup2(ends[1], descriptor);
+  close(ends[1]);
 }
 
 struct SigpipeCase {
@@ -264,13 +273,7 @@ void *call_in_child(void *argument) {
     pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
   }
   if (c.scenario == Scenario::kRaisedWithOnePending) {
-    int ends[2];
-    if (pipe(ends) != 0) {
-      _exit(90);
-    }
-    close(ends[0]);
-    dup2(ends[1], c.sink == WhichSink::kStdout ? STDOUT_FILENO : STDERR_FILENO);
-    close(ends[1]);
+    break_descriptor(c.sink == WhichSink::kStdout ? STDOUT_FILENO : STDERR_FILENO);
   }
   if (c.scenario == Scenario::kPendingBefore || c.scenario == Scenario::kRaisedWithOnePending) {
     kill(getpid(), SIGPIPE);  // process-directed, as from another process
@@ -430,10 +433,10 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
       {"raised with one pending, blocked, system log broken", Scenario::kRaisedWithOnePending, true,
        WhichSink::kSystemLog, 0, true, 1},
   };
-  for (const Setting setting : {Setting::kMainThread, Setting::kSecondThread,
-                                Setting::kDescriptorTableFull, Setting::kLongGroupList}) {
+  for (const NamedSetting &each : kSettings) {
+    const Setting setting = each.setting;
     for (const SigpipeCase &c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", " + name_of(setting));
+      SCOPED_TRACE(std::string(c.name) + ", " + each.name);
       SigpipeCase expected = c;
 #if ZELQ_SINK_HIDES_WRITE_ERRORS
       // The one loss the header states: with the thread's pending set
@@ -449,7 +452,7 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
 #endif
       const ChildOutcome outcome = outcome_of(c, setting);
       if (outcome.skipped == 1) {
-        std::printf("skipped: %s, %s (the setting could not be made)\n", c.name, name_of(setting));
+        std::printf("skipped: %s, %s (the setting could not be made)\n", c.name, each.name);
         continue;
       }
       EXPECT_EQ(outcome.delivered_by_return, expected.delivered_by_return);
@@ -554,13 +557,7 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
       close(result[0]);
       close(out[0]);
       if (c.out == Stream::kBroken) {
-        int broken[2];
-        if (pipe(broken) != 0) {
-          _exit(90);
-        }
-        close(broken[0]);
-        dup2(broken[1], STDOUT_FILENO);
-        close(broken[1]);
+        break_descriptor(STDOUT_FILENO);
       } else {
         dup2(out[1], STDOUT_FILENO);
       }
@@ -568,13 +565,7 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
       if (c.err == Stream::kClosed) {
         close(STDERR_FILENO);
       } else if (c.err == Stream::kBroken) {
-        int broken[2];
-        if (pipe(broken) != 0) {
-          _exit(90);
-        }
-        close(broken[0]);
-        dup2(broken[1], STDERR_FILENO);
-        close(broken[1]);
+        break_descriptor(STDERR_FILENO);
       }
       setvbuf(stdout, nullptr, _IONBF, 0);
       if (c.table_full && !fill_descriptor_table()) {

@@ -4,13 +4,7 @@
 # it holds; then a find_package client links and runs against it.
 # Run as: cmake -DTREE=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -P run_multi_config_test.cmake
 cmake_minimum_required(VERSION 3.22)
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed:\n${out}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(build ${WORK_DIR}/build)

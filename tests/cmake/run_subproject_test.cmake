@@ -12,12 +12,7 @@
 #               [-DCC=... -DCXX=...] [-DTOOLCHAIN=...] [-DEMULATOR=...]
 #               [-DLIBLOG_DIR=... [-DLIBLOG_ROOT=...]] -P run_subproject_test.cmake
 cmake_minimum_required(VERSION 3.22)
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed:\n${out}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(TOOLCHAIN)
