@@ -4,8 +4,8 @@
  * executed instruction (qemu-arm -singlestep -d nochain,exec) can be cut
  * into exact per-call counts (scripts/count_instructions.pl). Writes on
  * standard error what the counter needs: the code ranges of this program
- * and of the library (from /proc/self/maps), the mark's address, and the
- * regions in the order they run.
+ * and of the library (from /proc/self/maps), the mark's address, the calls
+ * in each region, and the regions in the order they run.
  */
 #include <zelq_platform.h>
 
@@ -175,6 +175,7 @@ static void print_code_ranges(void) {
     fclose(maps);
   }
   fprintf(stderr, "mark %lx\n", (unsigned long)(uintptr_t)zelq_probe_mark & ~1ul);
+  fprintf(stderr, "calls %d\n", kCalls);
 }
 
 int main(void) {

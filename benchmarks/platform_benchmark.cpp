@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "baseline.h"
+#include "diagnostics/log_texts.h"
 #include "support/descriptor_swap.h"
 #include "zelq_platform.h"
 
@@ -125,11 +126,11 @@ struct Raw {
   // inside the same SIGPIPE guard's system calls.
   static void log_written(int severity) {
     const GuardCalls guard;
-    constexpr const char kTag[] = "zelq_manager_debug";
+    using zelq_log_texts::kTag;
     if (severity == 2) {
-      std::printf("\n*** Severe Error Below, File: %s, Line: %d:\n", "frame.cpp", 42);
-      __android_log_print(ANDROID_LOG_ERROR, kTag, "\n*** Severe Error Below, File: %s, Line: %d\n",
-                          "frame.cpp", 42);
+      std::printf(zelq_log_texts::kStdoutSevereHeader, "frame.cpp", 42);
+      __android_log_print(ANDROID_LOG_ERROR, kTag, zelq_log_texts::kLogSevereHeader, "frame.cpp",
+                          42);
     }
     std::printf("frame %d", 7);
     __android_log_print(ANDROID_LOG_ERROR, kTag, "frame %d", 7);

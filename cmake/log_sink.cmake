@@ -2,20 +2,20 @@
 # calls: the Android log library where one is found (the NDK's on Android,
 # Debian's android-liblog-dev on a Linux host), otherwise a small sink of our
 # own that writes logcat-style lines to standard error.
-# The armel liblog that the ARM presets name lives in the build folder, and
-# the project unpacks it itself; any other root is the user's to fill.
-set(zelq_armel_liblog_root "${PROJECT_SOURCE_DIR}/build/third_party/liblog-armel")
+# The Android-ABI presets name an armel liblog inside this tree's
+# build/third_party, where the project keeps what it downloads, and the
+# project unpacks it there itself when it is missing; any other root is
+# the user's to fill.
 set(zelq_fetch_armel_liblog "bash ${PROJECT_SOURCE_DIR}/scripts/fetch-armel-liblog.sh")
-
-if(ZELQ_LIBLOG_ROOT AND NOT EXISTS "${ZELQ_LIBLOG_ROOT}"
-   AND ZELQ_LIBLOG_ROOT STREQUAL zelq_armel_liblog_root)
+string(FIND "${ZELQ_LIBLOG_ROOT}" "${PROJECT_SOURCE_DIR}/build/third_party/" zelq_in_downloads)
+if(ZELQ_LIBLOG_ROOT AND NOT EXISTS "${ZELQ_LIBLOG_ROOT}" AND zelq_in_downloads EQUAL 0)
   message(STATUS "zelq_platform: unpacking the armel liblog into ${ZELQ_LIBLOG_ROOT}")
   execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fetch-armel-liblog.sh
                           "${ZELQ_LIBLOG_ROOT}" RESULT_VARIABLE zelq_fetch_status)
   if(NOT zelq_fetch_status EQUAL 0)
     message(FATAL_ERROR "ZELQ_LIBLOG_ROOT: the armel liblog could not be unpacked into "
                         "${ZELQ_LIBLOG_ROOT} (see above); once this works, configure again:\n"
-                        "  ${zelq_fetch_armel_liblog}")
+                        "  ${zelq_fetch_armel_liblog} ${ZELQ_LIBLOG_ROOT}")
   endif()
 endif()
 

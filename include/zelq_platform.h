@@ -4,10 +4,18 @@
  * A thin layer of C functions over the C library, POSIX threads, the Android
  * system log and the Linux framebuffer. Every call does its work on the
  * caller's thread before it returns; nothing is queued or cached. The library
- * has no initialisation or shutdown call and reports no errors of its own:
+ * has no initialisation or shutdown call and no error channel of its own:
  * where a call returns the result of the system call behind it, that result
  * is passed through unchanged, and everywhere else failures are silent.
- * Every function may be called from any thread.
+ * Two answers are the library's own, each said beside its call: the thread
+ * handle 0 (a refused create) gives ESRCH, and a semaphore count that
+ * cannot be read gives 0.
+ * Every function may be called from any thread. The comment of each
+ * function, or of its group, says where else it may be called, in one
+ * form: "Safety: signal handler: ...; after fork: ...". After fork means
+ * in the child of a multi-threaded parent before it execs, where POSIX
+ * allows only async-signal-safe calls (a single-threaded parent's child
+ * may call everything).
  */
 #ifndef ZELQ_PLATFORM_H
 #define ZELQ_PLATFORM_H
@@ -54,7 +62,8 @@ extern "C" {
  */
 
 /* Turn the runtime log switch on or off. Repeating either call is harmless;
- * a log call racing with a change may go either way. */
+ * a log call racing with a change may go either way.
+ * Safety: signal handler: yes; after fork: yes. */
 ZELQ_API void zelq_enable_runtime_log(void) ZELQ_NOEXCEPT;
 ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
 
@@ -86,11 +95,13 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * later, outside this guard (at exit, say), where a broken pipe still
  * raises SIGPIPE. errno is left as the caller had it, and %m names the
  * caller's errno on both sinks.
- * Not async-signal-safe: never call it from a signal handler (the log
- * library takes locks). A child forked from a multi-threaded process must
- * not log before it execs, since another thread may have held such a lock
- * at the fork; a forked child also inherits standard output's unwritten
- * buffer, which both processes may then write. */
+ * Switched off with `always` zero, the call only reads the switch. A call
+ * that writes takes the locks of stdio and the log library, so it must
+ * not be made from a signal handler, nor in a forked child before it
+ * execs (another thread may have held such a lock at the fork); a forked
+ * child also inherits standard output's unwritten buffer, which both
+ * processes may then write.
+ * Safety: signal handler: only switched off; after fork: only switched off. */
 ZELQ_API void zelq_platform_log(int always, const char *file, int line, int severity,
                                 const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
 
@@ -105,9 +116,13 @@ ZELQ_API void zelq_platform_log(int always, const char *file, int line, int seve
  * fortified: a %n in a format that lies in writable memory aborts the
  * process (a %n in a literal format still works).
  */
+
+/* Safety: signal handler: no; after fork: no. */
 ZELQ_API int zelq_printf(const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(1, 2);
 ZELQ_API int zelq_snprintf(char *buffer, size_t size, const char *format, ...) ZELQ_NOEXCEPT
     ZELQ_PRINTF(3, 4);
+
+/* Safety: signal handler: yes; after fork: yes. */
 ZELQ_API void *zelq_memcpy(void *destination, const void *source, size_t count) ZELQ_NOEXCEPT;
 ZELQ_API void *zelq_memset(void *destination, int value, size_t count) ZELQ_NOEXCEPT;
 ZELQ_API int zelq_strcmp(const char *left, const char *right) ZELQ_NOEXCEPT;
@@ -123,26 +138,31 @@ typedef struct zelq_sem zelq_sem;
 
 /* A new semaphore holding `initial_count` units, or NULL (with nothing
  * allocated) when the count is negative or above the C library's
- * SEM_VALUE_MAX, or when storage cannot be had. */
+ * SEM_VALUE_MAX, or when storage cannot be had.
+ * Safety: signal handler: no; after fork: no. */
 ZELQ_API zelq_sem *zelq_sem_create(int initial_count) ZELQ_NOEXCEPT;
 
 /* Destroy the semaphore and free its storage. NULL is ignored, so the result
- * of a refused zelq_sem_create may be passed here. */
+ * of a refused zelq_sem_create may be passed here.
+ * Safety: signal handler: no; after fork: no. */
 ZELQ_API void zelq_sem_delete(zelq_sem *semaphore) ZELQ_NOEXCEPT;
 
 /* Block, with no time-out, until a unit can be taken: 0 once it was taken,
  * -1 when the wait failed. An interrupted wait (EINTR from a signal handler
  * installed without SA_RESTART) is not retried: it returns -1 and takes no
- * unit. */
+ * unit.
+ * Safety: signal handler: no; after fork: no. */
 ZELQ_API int zelq_sem_acquire(zelq_sem *semaphore) ZELQ_NOEXCEPT;
 
 /* Add `count` units, one post at a time, each waking at most one waiter.
  * A count of 0 or less adds nothing. Posts past SEM_VALUE_MAX fail silently
- * and the count stays at the maximum. */
+ * and the count stays at the maximum.
+ * Safety: signal handler: yes; after fork: yes. */
 ZELQ_API void zelq_sem_release(zelq_sem *semaphore, int count) ZELQ_NOEXCEPT;
 
 /* The current count, never negative: a snapshot that other threads may
- * already have changed. 0 if the system cannot be asked. */
+ * already have changed. 0 if the system cannot be asked.
+ * Safety: signal handler: no; after fork: no. */
 ZELQ_API int zelq_sem_getvalue(zelq_sem *semaphore) ZELQ_NOEXCEPT;
 
 /* ---- Threads --------------------------------------------------------------
@@ -158,6 +178,8 @@ ZELQ_API int zelq_sem_getvalue(zelq_sem *semaphore) ZELQ_NOEXCEPT;
  * it never does). The routine's result is discarded. Returns 0, or the
  * join's error number unchanged (EDEADLK for the calling thread's own
  * handle); the handle 0 gives ESRCH without a join.
+ *
+ * Safety: signal handler: no; after fork: no.
  */
 ZELQ_API pthread_t zelq_thread_create(void *(*start)(void *), void *argument) ZELQ_NOEXCEPT;
 ZELQ_API int zelq_thread_destroy(pthread_t thread) ZELQ_NOEXCEPT;
@@ -168,6 +190,8 @@ ZELQ_API int zelq_thread_destroy(pthread_t thread) ZELQ_NOEXCEPT;
  * clock (CLOCK_REALTIME), 0 to 999999999. A difference of two timestamps is
  * therefore the true interval modulo one second, and a change of the wall
  * clock between the readings distorts it.
+ *
+ * Safety: signal handler: yes; after fork: yes.
  */
 ZELQ_API int zelq_get_current_timestamp(void) ZELQ_NOEXCEPT;
 
@@ -191,7 +215,9 @@ ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
  * any descriptor number (0 included, for a caller with standard input
  * closed), and none is left by a thread cancelled during it: the call
  * makes the open, ioctl and close system calls itself, none of which is a
- * cancellation point. Async-signal-safe.
+ * cancellation point.
+ *
+ * Safety: signal handler: yes; after fork: yes.
  */
 ZELQ_API void zelq_queryScreenDims(int *width, int *height, int display) ZELQ_NOEXCEPT;
 

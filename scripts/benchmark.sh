@@ -17,6 +17,10 @@
 #       instructions inside the library with its baseline in
 #       benchmarks/instructions/TARGET.txt; fails on any rise, reports any
 #       drop (scripts/update-instructions.sh refreshes the baselines).
+#   scripts/benchmark.sh --record
+#       both of the above, written to docs/benchmarks.md with the command,
+#       the commit, the machine and the date: the project's measured
+#       figures, which no other document repeats.
 #   scripts/benchmark.sh --target armhf|arm-android-abi [ARGS...]
 #       a smoke run of the timing benchmarks under qemu-arm (times under
 #       emulation are not comparable with anything).
@@ -28,7 +32,7 @@ cd "$(dirname "$0")/.."
 INSTRUCTION_TARGETS=(arm-android-abi armhf arm-android-abi-clang)
 
 usage() {
-  sed -n '2,22s/^# \{0,1\}//p' "$0"
+  sed -n '2,26s/^# \{0,1\}//p' "$0"
 }
 
 # Keeps the rows that budgets are judged against (call_hop, system_call,
@@ -44,15 +48,32 @@ host_arguments() {
   done
 }
 
+# The highest CPU number in a list such as "0-3,8,10-11".
+last_cpu() {
+  local range last=0
+  local ranges=()
+  IFS=, read -r -a ranges <<<"$1"
+  for range in "${ranges[@]}"; do
+    range=${range##*-}
+    ((range > last)) && last=$range
+  done
+  echo "$last"
+}
+
 run_host() {
   zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" libbenchmark-dev
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j "$(nproc)"
+  cmake --build --preset bench -j "$(nproc)" >&2
   local arguments=()
   mapfile -t arguments < <(host_arguments "$@")
-  # One core, so both rows of a pair meet the same cache and frequency.
-  local pin=()
-  command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
+  # One core, so both rows of a pair meet the same cache and frequency: the
+  # last of those this run may use (its affinity list, which a cpuset or an
+  # outer taskset narrows), not the machine's last.
+  local pin=() allowed
+  if command -v taskset >/dev/null; then
+    allowed=$(taskset -cp $$ | sed 's/.*: //')
+    pin=(taskset -c "$(last_cpu "$allowed")")
+  fi
   "${pin[@]}" ./build/bench/benchmarks/zelq_benchmark --benchmark_min_time=0.05 \
     --benchmark_repetitions=30 --benchmark_enable_random_interleaving=true \
     --benchmark_display_aggregates_only=true \
@@ -66,7 +87,7 @@ arm_target() {
       triplet=arm-linux-gnueabi arch=armel qemu_prefix=/usr/arm-linux-gnueabi
       zelq_require_packages g++-arm-linux-gnueabi qemu-user
       [[ $1 == *-clang ]] && zelq_require_packages clang
-      zelq_fetch_armel_liblog build/third_party/liblog-armel ;;
+      zelq_fetch_armel_liblog ;;
     armhf)
       triplet=arm-linux-gnueabihf arch=armhf qemu_prefix=/
       zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf ;;
@@ -176,10 +197,47 @@ check_instructions() {
     }' "$baseline" - <<<"$measured"
 }
 
+# Runs both measurements and writes docs/benchmarks.md.
+record() {
+  local host arm commit state machine
+  host=$(run_host)
+  arm=$(run_instructions)
+  commit=$(git rev-parse --short HEAD)
+  state=""
+  if [[ -n $(git status --porcelain -- src include cmake CMakeLists.txt benchmarks) ]]; then
+    state=", with uncommitted changes to the library or benchmarks"
+  fi
+  machine="$(nproc) CPUs ($(sed -n 's/^model name\t*: //p' /proc/cpuinfo | head -n 1)), Linux $(uname -r)"
+  mkdir -p docs
+  {
+    echo "# Measured figures"
+    echo
+    echo "Written by \`scripts/benchmark.sh --record\`; not edited by hand. Commit $commit$state,"
+    echo "$(date -u +%Y-%m-%d), on $machine."
+    echo
+    echo "## The host: \`scripts/benchmark.sh\`"
+    echo
+    echo '```'
+    echo "$host"
+    echo '```'
+    echo
+    echo "## 32-bit ARM, instructions per call: \`scripts/benchmark.sh --instructions\`"
+    echo
+    echo "Exact, the same on every run. The \`library\` column of each build is the"
+    echo "baseline under \`benchmarks/instructions/\` that the ARM stages hold it to."
+    echo
+    echo '```'
+    echo "$arm"
+    echo '```'
+  } >docs/benchmarks.md
+  echo "docs/benchmarks.md"
+}
+
 case "${1:-}" in
   -h | --help) usage ;;
   --instructions) shift; run_instructions "$@" ;;
   --update-instructions) update_instructions ;;
+  --record) record ;;
   --check-instructions)
     [[ $# -eq 2 ]] || { usage >&2; exit 2; }
     check_instructions "$2" ;;

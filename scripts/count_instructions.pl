@@ -15,7 +15,6 @@ my ($title, $map_file, $trace_file, $probe, $readelf) = @ARGV;
 die "usage: $0 TITLE MAP TRACE PROBE READELF\n" unless defined $readelf;
 
 my (@library, @program, @regions, $mark, $calls);
-$calls = 8;
 open(my $map, '<', $map_file) or die "$map_file: $!\n";
 while (<$map>) {
   if (/^map ([0-9a-f]+)-([0-9a-f]+) .*libzelq_platform\.so/) {
@@ -24,12 +23,15 @@ while (<$map>) {
     push @program, [hex $1, hex $2];
   } elsif (/^mark ([0-9a-f]+)/) {
     $mark = hex $1;
+  } elsif (/^calls ([0-9]+)$/) {
+    $calls = $1;
   } elsif (/^region (\S+) (\S+) (.*)$/) {
     push @regions, {export => $1, kind => $2, what => $3};
   }
 }
 close $map;
-die "$map_file: no mark, library or program range\n" unless defined $mark && @library && @program;
+die "$map_file: no mark, call count, library or program range\n"
+  unless defined $mark && $calls && @library && @program;
 
 # The program's PLT stubs are part of each call, not of the caller.
 my @plt;

@@ -10,4 +10,4 @@ if [[ $# -ne 1 ]]; then
 fi
 # shellcheck source=scripts/setup.sh
 . "$(dirname "$0")/setup.sh"
-zelq_fetch_armel_liblog "$1"
+zelq_unpack_armel_liblog "$1"

@@ -67,8 +67,14 @@ zelq_require_packages() {
 zelq_unpack_packages() {
   local root=$1
   shift
-  local stamp
-  stamp="$root/.unpacked-$(printf '%s ' "$@" | md5sum | cut -c1-12)"
+  # Keyed on the versions the package lists offer now, so that a newer
+  # package is unpacked again (with no lists yet, on the names alone).
+  local stamp package versions=()
+  for package in "$@"; do
+    versions+=("$package=$(apt-cache show --no-all-versions "$package" 2>/dev/null |
+      sed -n 's/^Version: //p' | head -n 1)")
+  done
+  stamp="$root/.unpacked-$(printf '%s ' "${versions[@]}" | md5sum | cut -c1-12)"
   [[ -f $stamp ]] && return 0
   local architectures=()
   mapfile -t architectures < <(zelq_missing_architectures "$@")
@@ -105,6 +111,16 @@ zelq_unpack_packages() {
   touch "$stamp"
 }
 
-zelq_fetch_armel_liblog() {
+# Where the scripts unpack the armel liblog, relative to the tree (the
+# Android-ABI presets name the same folder as their ZELQ_LIBLOG_ROOT).
+ZELQ_ARMEL_LIBLOG_ROOT=build/third_party/liblog-armel
+
+# zelq_unpack_armel_liblog FOLDER: Debian's armel liblog unpacked there.
+zelq_unpack_armel_liblog() {
   zelq_unpack_packages "$1" android-liblog:armel android-liblog-dev:armel
+}
+
+# The same into ZELQ_ARMEL_LIBLOG_ROOT, for the project's own builds.
+zelq_fetch_armel_liblog() {
+  zelq_unpack_armel_liblog "$ZELQ_ARMEL_LIBLOG_ROOT"
 }

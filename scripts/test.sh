@@ -7,28 +7,39 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 
-ALL_STAGES=(host asan tsan packager static valgrind arm-android-abi arm-android-abi-clang armhf system)
+# The stages, in the order they run: one line each, "NAME|PACKAGES|WHAT",
+# from which the usage, the name check and the set-up all come. PACKAGES
+# are the Debian packages the stage needs beyond the base ones.
+STAGES=(
+  "host||the suite on x86_64 (warnings are errors), both log sinks"
+  "asan||the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+  "tsan||the suite under ThreadSanitizer"
+  "packager|dpkg-dev|the suite built as a Debian package builds it: build type None, the flags from dpkg-buildflags"
+  "static|clang-tidy clang-format shellcheck|clang-tidy on every source the library builds, clang-format, shellcheck"
+  "valgrind|valgrind|every unit-test program under memcheck"
+  "arm-android-abi|g++-arm-linux-gnueabi qemu-user|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"
+  "arm-android-abi-clang|clang g++-arm-linux-gnueabi qemu-user|the same built by clang (the NDK's compiler family)"
+  "armhf|g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf|the same for hard-float 32-bit ARM Linux"
+  "system|g++-arm-linux-gnueabi qemu-system-arm cpio|the Android-ABI suite inside an emulated ARM machine"
+)
+declare -A STAGE_PACKAGES=()
+ALL_STAGES=()
+for stage_line in "${STAGES[@]}"; do
+  IFS='|' read -r stage_name stage_packages _ <<<"$stage_line"
+  ALL_STAGES+=("$stage_name")
+  STAGE_PACKAGES[$stage_name]=$stage_packages
+done
 
 usage() {
-  cat <<USAGE
-usage: scripts/test.sh [STAGE...]
-
-Runs the named stages in turn (all of them when none is named) and fails
-if any fails. Stages:
-  host             the suite on x86_64 (warnings are errors), both log sinks
-  asan             the suite under AddressSanitizer and UndefinedBehaviorSanitizer
-  tsan             the suite under ThreadSanitizer
-  packager         the suite built as a Debian package builds it: build type
-                   None, the flags from dpkg-buildflags
-  static           clang-tidy, clang-format and shellcheck
-  valgrind         every unit-test executable under memcheck
-  arm-android-abi  the suite as Android armeabi-v7a code, under qemu-arm, and
-                   the instruction guard
-  arm-android-abi-clang
-                   the same built by clang (the NDK's compiler family)
-  armhf            the same for hard-float 32-bit ARM Linux
-  system           the Android-ABI suite inside an emulated ARM machine
-USAGE
+  local line name what
+  echo "usage: scripts/test.sh [STAGE...]"
+  echo
+  echo "Runs the named stages in turn (all of them when none is named) and fails"
+  echo "if any fails. Stages:"
+  for line in "${STAGES[@]}"; do
+    IFS='|' read -r name _ what <<<"$line"
+    printf '  %-22s %s\n' "$name" "$what"
+  done
 }
 
 stages=()
@@ -36,7 +47,7 @@ for argument in "$@"; do
   case "$argument" in
     -h | --help) usage; exit 0 ;;
   esac
-  if [[ " ${ALL_STAGES[*]} " != *" $argument "* ]]; then
+  if [[ -z ${STAGE_PACKAGES[$argument]+known} ]]; then
     echo "unknown stage: $argument" >&2
     usage >&2
     exit 2
@@ -45,7 +56,14 @@ for argument in "$@"; do
 done
 [[ ${#stages[@]} -eq 0 ]] && stages=("${ALL_STAGES[@]}")
 
-zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools
+# Everything the stages asked for, in one go: a user who is not root is
+# shown one apt-get line for all of them.
+needed=("${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools)
+for stage in "${stages[@]}"; do
+  read -r -a stage_packages <<<"${STAGE_PACKAGES[$stage]}"
+  needed+=("${stage_packages[@]}")
+done
+zelq_require_packages "${needed[@]}"
 
 jobs=$(nproc)
 mkdir -p build/logs
@@ -75,10 +93,15 @@ suite_stage() {
 # clang-tidy on the library's sources, clang-format on every C/C++ file,
 # and every script through Debian's shellcheck.
 static_stage() {
-  zelq_require_packages clang-tidy clang-format shellcheck
   build_preset ci
-  local passed=0 failed=0 sources=() scripts=()
-  if clang-tidy -p build/ci --quiet src/*/*.cpp; then
+  local passed=0 failed=0 sources=() scripts=() library_sources=()
+  # Every source the build compiles from src/ (the fallback sink's too), as
+  # the build lists them, never a glob that could miss a folder.
+  mapfile -t library_sources < <(sed -n 's|^ *"file": "\('"$PWD"'/src/[^"]*\.cpp\)",\{0,1\}$|\1|p' \
+    build/ci/compile_commands.json | sort -u)
+  [[ ${#library_sources[@]} -gt 0 ]] || { echo "static: the build lists no library source"; return 1; }
+  echo "clang-tidy: ${#library_sources[@]} sources"
+  if clang-tidy -p build/ci --quiet "${library_sources[@]}"; then
     passed=$((passed + 1)); echo "clang-tidy: clean"
   else
     failed=$((failed + 1)); echo "clang-tidy: FAILED"
@@ -112,7 +135,6 @@ static_stage() {
 # system tests that need the emulated machine, and not the storage test,
 # whose malloc is a fake that memcheck would replace.
 valgrind_stage() {
-  zelq_require_packages valgrind
   build_preset ci
   local passed=0 failed=0 program kind test name log programs=()
   mapfile -t programs < build/ci/tests/test_programs.txt
@@ -139,21 +161,18 @@ valgrind_stage() {
 # The ARM stages: the suite, then the instruction guard, which fails on
 # any export that runs more instructions than its baseline.
 arm_android_abi_stage() {
-  zelq_require_packages g++-arm-linux-gnueabi qemu-user
-  zelq_fetch_armel_liblog build/third_party/liblog-armel
+  zelq_fetch_armel_liblog
   suite_stage arm-android-abi
   scripts/benchmark.sh --check-instructions arm-android-abi
 }
 
 arm_android_abi_clang_stage() {
-  zelq_require_packages clang g++-arm-linux-gnueabi qemu-user
-  zelq_fetch_armel_liblog build/third_party/liblog-armel
+  zelq_fetch_armel_liblog
   suite_stage arm-android-abi-clang
   scripts/benchmark.sh --check-instructions arm-android-abi-clang
 }
 
 armhf_stage() {
-  zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf
   suite_stage armhf
   scripts/benchmark.sh --check-instructions armhf
 }
@@ -161,8 +180,7 @@ armhf_stage() {
 # The Android-ABI suite inside a full-system emulated ARM machine with real
 # framebuffer devices (tests/system/run.sh).
 system_stage() {
-  zelq_require_packages g++-arm-linux-gnueabi qemu-system-arm cpio
-  zelq_fetch_armel_liblog build/third_party/liblog-armel
+  zelq_fetch_armel_liblog
   zelq_unpack_packages build/third_party/system/busybox busybox-static:armhf
   local depends kernel
   # apt's own message, if any, is shown; then ours.
@@ -223,7 +241,6 @@ host_stage() { suite_stage ci; }
 # CMake reads CFLAGS, CXXFLAGS and LDFLAGS on a first configure, not
 # CPPFLAGS: debhelper adds those to both compilers' flags, and so does this.
 packager_stage() {
-  zelq_require_packages dpkg-dev
   local cppflags
   cppflags=$(dpkg-buildflags --get CPPFLAGS)
   CFLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools g++-arm-linux-gnueabi
-zelq_fetch_armel_liblog build/third_party/liblog-armel
+zelq_fetch_armel_liblog
 
 # preset:baseline name
 builds=(ci:x86_64 arm-android-abi:arm-android-abi)

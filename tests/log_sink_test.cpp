@@ -227,8 +227,9 @@ void count_delivery(int) { deliveries = deliveries + 1; }
 constexpr size_t kLongMessage = 1 << 20;
 
 // Fills the descriptor table: the limit a few above the highest descriptor
-// open, and every free one below it taken, so that each open fails with
-// EMFILE from here on.
+// open, and every free one below it taken (by /dev/null, so that a closed
+// standard stream that gets filled is a harmless one), so that each open
+// fails with EMFILE from here on.
 bool fill_descriptor_table() {
   int highest = 0;
   for (int descriptor = 0; descriptor < 4096; ++descriptor) {
@@ -239,10 +240,11 @@ bool fill_descriptor_table() {
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
   limit.rlim_cur = static_cast<rlim_t>(highest + 8);
-  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+  const int null = open("/dev/null", O_WRONLY);
+  if (null < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0) {
     return false;
   }
-  while (dup(highest) >= 0) {
+  while (dup(null) >= 0) {
   }
   return errno == EMFILE && open("/proc/self/status", O_RDONLY) < 0;
 }
@@ -538,7 +540,9 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
       {"stderr broken", Stream::kHealthy, Stream::kBroken, false},
       {"stderr broken, descriptor table full", Stream::kHealthy, Stream::kBroken, true},
       {"stdout broken, stderr closed", Stream::kBroken, Stream::kClosed, false},
-      {"stdout broken, stderr closed, descriptor table full", Stream::kBroken, Stream::kClosed,
+      // (A closed stream and a full table exclude each other: the first
+      // open would take the closed stream's descriptor.)
+      {"stdout broken, stderr broken, descriptor table full", Stream::kBroken, Stream::kBroken,
        true},
       {"stdout broken, descriptor table full", Stream::kBroken, Stream::kHealthy, true},
   };

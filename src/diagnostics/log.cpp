@@ -2,6 +2,8 @@
 // standard output and to the Android system log.
 #include "zelq_platform.h"
 
+#include "log_texts.h"
+
 #include <android/log.h>
 
 #include <fcntl.h>
@@ -24,7 +26,14 @@ namespace {
 // relaxed loads and stores are enough. Zero-initialised: off at load.
 std::atomic<bool> runtime_log_enabled{false};
 
-constexpr const char kTag[] = "zelq_manager_debug";
+using zelq_log_texts::kLogSevereHeader;
+using zelq_log_texts::kStdoutSevereHeader;
+using zelq_log_texts::kTag;
+
+constexpr int kSevereSeverity = 2;
+
+// Every record goes out at ERROR, whatever the message's severity.
+constexpr int kPriority = ANDROID_LOG_ERROR;
 
 // The system calls themselves, for the status file: glibc's open, read and
 // close are cancellation points, and a thread cancelled in one of them,
@@ -37,16 +46,6 @@ long raw_read(int descriptor, char *buffer, std::size_t size) noexcept {
   return syscall(SYS_read, descriptor, buffer, size);
 }
 void raw_close(int descriptor) noexcept { syscall(SYS_close, descriptor); }
-constexpr int kSevereSeverity = 2;
-
-// Every record goes out at ERROR, whatever the message's severity.
-constexpr int kPriority = ANDROID_LOG_ERROR;
-
-// The two header texts differ on purpose: the standard-output form has a
-// colon after the line number, the system-log form has none. Readers of
-// these logs match both byte for byte, so neither may be "tidied".
-constexpr const char kStdoutSevereHeader[] = "\n*** Severe Error Below, File: %s, Line: %d:\n";
-constexpr const char kLogSevereHeader[] = "\n*** Severe Error Below, File: %s, Line: %d\n";
 
 // The status file of the calling thread. /proc/thread-self (Linux 3.17)
 // names it in whatever pid namespace the mounted /proc belongs to; older

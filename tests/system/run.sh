@@ -46,8 +46,8 @@ modules=(
 
 mkdir -p "$work"
 kernel_root=$work/kernel
-kernels=("$kernel_root"/boot/vmlinuz-*)
-vmlinuz=${kernels[0]}
+# The newest by version (glob order would put -59 after -60).
+vmlinuz=$(printf '%s\n' "$kernel_root"/boot/vmlinuz-* | sort -V | tail -n 1)
 [[ -f $vmlinuz ]] ||
   fail "no kernel under $kernel_root/boot (the set-up unpacks linux-image-*-armmp there)"
 version=${vmlinuz##*/vmlinuz-}
@@ -99,7 +99,7 @@ for program in "${programs[@]}"; do
   [[ -x $test ]] || fail "the build lists $test, which is not there"
   tests+=("$test")
 done
-[ ${#tests[@]} -gt 1 ] || fail "no test programs listed in $build/tests/test_programs.txt"
+[ ${#tests[@]} -gt 0 ] || fail "no test programs listed in $build/tests/test_programs.txt"
 for test in "${tests[@]}"; do
   cp "$test" "$image/zelq/tests/"
   "$strip_tool" --strip-debug "$image/zelq/tests/$(basename "$test")"
