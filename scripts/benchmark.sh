@@ -200,7 +200,9 @@ check_instructions() {
 # Runs both measurements and writes docs/benchmarks.md.
 record() {
   local host arm commit state machine
-  host=$(run_host)
+  # The judged table, without Google Benchmark's per-row aggregates above it.
+  host=$(run_host | sed -n '/^call into a shared library/,$p')
+  [[ -n $host ]] || { echo "the host benchmark printed no table" >&2; return 1; }
   arm=$(run_instructions)
   commit=$(git rev-parse --short HEAD)
   state=""

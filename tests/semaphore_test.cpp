@@ -1,5 +1,5 @@
 // Counting semaphores: blocking, multi-unit release, the maximum, refused
-// creation, interrupted waits and a count kept under many threads.
+// creation and interrupted waits (many threads at once: stress_test.cpp).
 #include <gtest/gtest.h>
 
 #include <pthread.h>

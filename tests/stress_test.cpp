@@ -88,9 +88,8 @@ TEST(Stress, PingPongRoundTripsAreNeverLost) {
   zelq_sem_delete(pong);
 }
 
-// The waiter deletes the semaphore the moment its wait returns, while the
-// releasing thread may still be inside the post: AddressSanitizer reports
-// any touch of the freed storage.
+// Four producers and four consumers on one semaphore: every unit posted
+// is either taken or still counted, and every wait takes exactly one.
 TEST(Stress, ConcurrentReleasesAndAcquiresBalance) {
   const Deadline deadline("the concurrent release and acquire rounds");
   constexpr int kPairs = 4;
@@ -124,6 +123,9 @@ TEST(Stress, ConcurrentReleasesAndAcquiresBalance) {
   zelq_sem_delete(semaphore);
 }
 
+// The waiter deletes the semaphore the moment its wait returns, while the
+// releasing thread may still be inside the post: AddressSanitizer reports
+// any touch of the freed storage.
 TEST(Stress, DeletingRightAfterTheWaitReturnsIsSafe) {
   const Deadline deadline("the release-then-delete rounds");
   const long rounds = scaled(1000);

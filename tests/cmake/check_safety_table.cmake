@@ -3,6 +3,7 @@
 # which holds for the declarations after it up to the next such line), and
 # name each export exactly once.
 # Run as: cmake -DHEADER=... -DREADME=... -P check_safety_table.cmake
+cmake_minimum_required(VERSION 3.22)
 file(STRINGS ${HEADER} header_lines)
 set(signal "")
 set(exports "")
