@@ -114,6 +114,15 @@ if(ZELQ_HAVE_LIBLOG AND NOT ANDROID)
   endif()
 endif()
 
+# Off Android, liblog is Debian's port, which writes each record to
+# standard error and reports success even when that write fails: the
+# library, its tests and its benchmark each need to know.
+if(ZELQ_HAVE_LIBLOG AND NOT ANDROID)
+  set(ZELQ_LIBLOG_HIDES_WRITE_ERRORS 1)
+else()
+  set(ZELQ_LIBLOG_HIDES_WRITE_ERRORS 0)
+endif()
+
 # Links `target` against the liblog found above, with its headers.
 function(zelq_link_liblog target)
   if(ANDROID)
@@ -131,11 +140,8 @@ function(zelq_use_log_sink target sink)
     if(ZELQ_LIBLOG_RUNPATH)
       set_target_properties(${target} PROPERTIES INSTALL_RPATH "${ZELQ_LIBLOG_RUNPATH}")
     endif()
-    # Off Android, liblog is Debian's port, which writes each record to
-    # standard error and reports success even when that write fails.
-    if(NOT ANDROID)
-      target_compile_definitions(${target} PRIVATE ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS=1)
-    endif()
+    target_compile_definitions(${target} PRIVATE
+                               ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS=${ZELQ_LIBLOG_HIDES_WRITE_ERRORS})
   else()
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/diagnostics/fallback/fallback_log.cpp)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/diagnostics/fallback)
