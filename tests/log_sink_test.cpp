@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/resource.h>
@@ -175,9 +176,17 @@ enum class WhichSink { kStdout, kSystemLog };
 // Where the child makes the call: on its main thread or a second one (the
 // main thread then blocks SIGPIPE, so that one from outside waits for the
 // caller), with the descriptor table full (so that /proc cannot be
-// opened), or in hundreds of supplementary groups (so that the status
-// file's "Groups:" line runs to kilobytes before "SigPnd:").
-enum class Setting { kMainThread, kSecondThread, kDescriptorTableFull, kLongGroupList };
+// opened), in hundreds of supplementary groups (so that the status
+// file's "Groups:" line runs to kilobytes before "SigPnd:"), or as the
+// first process of a pid namespace of its own under the parent's /proc,
+// where the thread's id names another task there.
+enum class Setting {
+  kMainThread,
+  kSecondThread,
+  kDescriptorTableFull,
+  kLongGroupList,
+  kForeignPidNamespace
+};
 struct NamedSetting {
   Setting setting;
   const char *name;
@@ -187,6 +196,7 @@ constexpr NamedSetting kSettings[] = {
     {Setting::kSecondThread, "second thread"},
     {Setting::kDescriptorTableFull, "descriptor table full"},
     {Setting::kLongGroupList, "long group list"},
+    {Setting::kForeignPidNamespace, "pid namespace of its own, /proc of the parent's"},
 };
 
 // In a child: the write end of a pipe whose read end is closed, in place of
@@ -312,7 +322,43 @@ void *call_in_child(void *argument) {
   return nullptr;
 }
 
+volatile sig_atomic_t relay_to = 0;
+// Passes a SIGPIPE sent to the namespace's parent on to the caller inside.
+void relay_sigpipe(int) { kill(relay_to, SIGPIPE); }
+
+[[noreturn]] void report(const ChildOutcome &outcome, int result_fd) {
+  const bool sent = write(result_fd, &outcome, sizeof outcome) == sizeof outcome;
+  _exit(sent ? 0 : 91);
+}
+
+// The namespace's parent: unshares the pid namespace, so that its child is
+// that namespace's first process, relays SIGPIPEs from outside to it and
+// ends as it ends. Returns in the child.
+void enter_foreign_pid_namespace(int result_fd) {
+  if (unshare(CLONE_NEWPID) != 0) {
+    ChildOutcome skipped;
+    skipped.skipped = 1;
+    report(skipped, result_fd);
+  }
+  struct sigaction relaying {};
+  relaying.sa_handler = relay_sigpipe;
+  sigemptyset(&relaying.sa_mask);
+  sigaction(SIGPIPE, &relaying, nullptr);
+  const pid_t inner = fork();
+  if (inner == 0) {
+    return;
+  }
+  relay_to = inner;
+  int status = 0;
+  while (waitpid(inner, &status, 0) < 0 && errno == EINTR) {
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 94);
+}
+
 [[noreturn]] void run_sigpipe_case(const SigpipeCase &c, Setting setting, int result_fd) {
+  if (setting == Setting::kForeignPidNamespace) {
+    enter_foreign_pid_namespace(result_fd);
+  }
   struct sigaction counting {};
   counting.sa_handler = count_delivery;
   sigemptyset(&counting.sa_mask);
@@ -331,8 +377,7 @@ void *call_in_child(void *argument) {
   } else {
     call_in_child(&call);
   }
-  const bool sent = write(result_fd, &call.outcome, sizeof call.outcome) == sizeof call.outcome;
-  _exit(sent ? 0 : 91);
+  report(call.outcome, result_fd);
 }
 
 // Runs one case in a child and reads everything it writes; sends the
@@ -405,7 +450,7 @@ ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the child ended without its outcome, status " << status;
-  EXPECT_TRUE(!external || sent) << "the child's message never arrived";
+  EXPECT_TRUE(!external || sent || outcome.skipped == 1) << "the child's message never arrived";
   return outcome;
 }
 
