@@ -209,7 +209,8 @@ record() {
   if [[ -n $(git status --porcelain -- src include cmake CMakeLists.txt benchmarks) ]]; then
     state=", with uncommitted changes to the library or benchmarks"
   fi
-  machine="$(nproc) CPUs ($(sed -n 's/^model name\t*: //p' /proc/cpuinfo | head -n 1)), Linux $(uname -r)"
+  machine="a machine of $(nproc --all) CPUs ($(sed -n 's/^model name\t*: //p' /proc/cpuinfo |
+    head -n 1)), $(nproc) of them given to the run, Linux $(uname -r)"
   mkdir -p docs
   {
     echo "# Measured figures"

@@ -323,8 +323,15 @@ void *call_in_child(void *argument) {
 }
 
 volatile sig_atomic_t relay_to = 0;
-// Passes a SIGPIPE sent to the namespace's parent on to the caller inside.
-void relay_sigpipe(int) { kill(relay_to, SIGPIPE); }
+// Passes a SIGPIPE sent to the namespace's parent on to the caller inside
+// (never to pid 0, the whole process group).
+void relay_sigpipe(int) {
+  const int saved_errno = errno;
+  if (relay_to > 0) {
+    kill(relay_to, SIGPIPE);
+  }
+  errno = saved_errno;
+}
 
 [[noreturn]] void report(const ChildOutcome &outcome, int result_fd) {
   const bool sent = write(result_fd, &outcome, sizeof outcome) == sizeof outcome;
@@ -344,11 +351,18 @@ void enter_foreign_pid_namespace(int result_fd) {
   relaying.sa_handler = relay_sigpipe;
   sigemptyset(&relaying.sa_mask);
   sigaction(SIGPIPE, &relaying, nullptr);
+  // Held back until the relay knows where to send it: the caller inside may
+  // start writing, and the test send its SIGPIPE, before fork returns here.
+  sigset_t sigpipe;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
   const pid_t inner = fork();
   if (inner == 0) {
-    return;
+    return;  // call_in_child sets the caller's mask as the case asks
   }
   relay_to = inner;
+  pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
   int status = 0;
   while (waitpid(inner, &status, 0) < 0 && errno == EINTR) {
   }
