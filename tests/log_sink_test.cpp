@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdio_ext.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -359,6 +360,9 @@ void enter_foreign_pid_namespace(int result_fd) {
   pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
   const pid_t inner = fork();
   if (inner == 0) {
+    // Ends with the relay, should the test kill that on a stall: the
+    // namespace's first process would otherwise hold the test's pipes.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     return;  // call_in_child sets the caller's mask as the case asks
   }
   relay_to = inner;
