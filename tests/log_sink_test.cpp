@@ -323,50 +323,30 @@ void *call_in_child(void *argument) {
   return nullptr;
 }
 
-volatile sig_atomic_t relay_to = 0;
-// Passes a SIGPIPE sent to the namespace's parent on to the caller inside
-// (never to pid 0, the whole process group).
-void relay_sigpipe(int) {
-  const int saved_errno = errno;
-  if (relay_to > 0) {
-    kill(relay_to, SIGPIPE);
-  }
-  errno = saved_errno;
-}
-
 [[noreturn]] void report(const ChildOutcome &outcome, int result_fd) {
   const bool sent = write(result_fd, &outcome, sizeof outcome) == sizeof outcome;
   _exit(sent ? 0 : 91);
 }
 
 // The namespace's parent: unshares the pid namespace, so that its child is
-// that namespace's first process, relays SIGPIPEs from outside to it and
-// ends as it ends. Returns in the child.
+// that namespace's first process, and ends as that ends. Returns in the
+// child. Both are in the process group that the test signals, so a
+// SIGPIPE from outside reaches the caller inside at once, as it reaches a
+// caller that is the test's own child; the parent ignores its copy.
 void enter_foreign_pid_namespace(int result_fd) {
   if (unshare(CLONE_NEWPID) != 0) {
     ChildOutcome skipped;
     skipped.skipped = 1;
     report(skipped, result_fd);
   }
-  struct sigaction relaying {};
-  relaying.sa_handler = relay_sigpipe;
-  sigemptyset(&relaying.sa_mask);
-  sigaction(SIGPIPE, &relaying, nullptr);
-  // Held back until the relay knows where to send it: the caller inside may
-  // start writing, and the test send its SIGPIPE, before fork returns here.
-  sigset_t sigpipe;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
+  signal(SIGPIPE, SIG_IGN);
   const pid_t inner = fork();
   if (inner == 0) {
-    // Ends with the relay, should the test kill that on a stall: the
+    // Ends with its parent, should the test kill that on a stall: the
     // namespace's first process would otherwise hold the test's pipes.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    return;  // call_in_child sets the caller's mask as the case asks
+    return;  // run_sigpipe_case installs the counting handler
   }
-  relay_to = inner;
-  pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
   int status = 0;
   while (waitpid(inner, &status, 0) < 0 && errno == EINTR) {
   }
@@ -411,6 +391,7 @@ ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);  // a process group of its own, which the SIGPIPE goes to
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     for (const int descriptor : {out[0], out[1], err[0], err[1], result[0]}) {
@@ -418,6 +399,7 @@ ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
     }
     run_sigpipe_case(c, setting, result[1]);
   }
+  setpgid(child, child);  // as the child does, whichever runs first
   close(out[1]);
   close(err[1]);
   close(result[1]);
@@ -440,7 +422,7 @@ ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
     const int ready = poll(polled, 2, static_cast<int>(call_deadline_ms));
     if (ready == 0) {
       ADD_FAILURE() << "the child's writes stalled for " << call_deadline_ms << " ms";
-      kill(child, SIGKILL);
+      kill(-child, SIGKILL);
       break;
     }
     if (ready < 0) {
@@ -455,7 +437,7 @@ ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
       err_open = read(err[0], buffer, sizeof buffer) > 0;
     }
     if (external && !sent && stdout_bytes >= trigger) {
-      kill(child, SIGPIPE);
+      kill(-child, SIGPIPE);
       sent = true;
     }
   }
