@@ -38,29 +38,26 @@ install(FILES ${PROJECT_BINARY_DIR}/zelq_platformConfig.cmake
               ${PROJECT_BINARY_DIR}/zelq_platformConfigVersion.cmake
         DESTINATION ${ZELQ_CMAKE_DIR} COMPONENT Development)
 
-# The pkg-config file is written at install time, for the prefix really
-# installed to (cmake --install --prefix may differ from the configured
-# one), with plain absolute paths: pkgconf drops -I/usr/include and
-# -L/usr/lib only when they are spelled that way. No Libs.private: there is
-# no static library to link, so nothing of liblog is needed.
-#
-# The first pass fills in what is known now and keeps the install-time
-# placeholders as they are.
-foreach(zelq_pc_placeholder ZELQ_PC_PREFIX ZELQ_PC_LIBDIR ZELQ_PC_INCLUDEDIR)
-  set(${zelq_pc_placeholder} "@${zelq_pc_placeholder}@")
-endforeach()
-configure_file(cmake/zelq_platform.pc.in ${PROJECT_BINARY_DIR}/zelq_platform.pc.in @ONLY)
-install(CODE "
-  set(ZELQ_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  set(ZELQ_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
-  set(ZELQ_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
-  foreach(zelq_pc_dir ZELQ_PC_LIBDIR ZELQ_PC_INCLUDEDIR)
-    if(NOT IS_ABSOLUTE \"\${\${zelq_pc_dir}}\")
-      set(\${zelq_pc_dir} \"\\\${prefix}/\${\${zelq_pc_dir}}\")
-    endif()
-  endforeach()
-  set(zelq_pc_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/zelq_platform.pc\")
-  message(STATUS \"Installing: \${zelq_pc_file}\")
-  configure_file(\"${PROJECT_BINARY_DIR}/zelq_platform.pc.in\" \"\${zelq_pc_file}\" @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${zelq_pc_file}\")
-" COMPONENT Development)
+# The pkg-config file is relocatable: its prefix is the folder that the
+# file's own folder (${pcfiledir}, which pkgconf and pkg-config both
+# define) lies in, so a prefix that is moved, or staged with DESTDIR and
+# read with PKG_CONFIG_SYSROOT_DIR, still names its own folders. Only an
+# absolute CMAKE_INSTALL_LIBDIR or INCLUDEDIR is written as it is. No
+# Libs.private: there is no static library to link, so nothing of liblog
+# is needed.
+set(ZELQ_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+set(ZELQ_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(ZELQ_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  # From <prefix>/<libdir>/pkgconfig up to <prefix>: one ".." per folder.
+  string(REGEX REPLACE "[^/]+" ".." zelq_pc_up "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  set(ZELQ_PC_PREFIX "\${pcfiledir}/${zelq_pc_up}")
+  set(ZELQ_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(ZELQ_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(cmake/zelq_platform.pc.in ${PROJECT_BINARY_DIR}/zelq_platform.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/zelq_platform.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT Development)

@@ -19,6 +19,31 @@ if(ZELQ_LIBLOG_ROOT AND NOT EXISTS "${ZELQ_LIBLOG_ROOT}" AND zelq_in_downloads E
   endif()
 endif()
 
+# A root given is checked whatever the sink: a mistyped folder must not
+# pass unnoticed because the fallback was asked for.
+if(ZELQ_LIBLOG_ROOT AND NOT IS_DIRECTORY "${ZELQ_LIBLOG_ROOT}")
+  message(FATAL_ERROR "ZELQ_LIBLOG_ROOT is \"${ZELQ_LIBLOG_ROOT}\", which does not exist; it "
+                      "must be a folder holding an unpacked liblog (for the armel one: "
+                      "${zelq_fetch_armel_liblog} FOLDER)")
+endif()
+if(ZELQ_LIBLOG_LIBRARY AND NOT EXISTS "${ZELQ_LIBLOG_LIBRARY}")
+  message(FATAL_ERROR "ZELQ_LIBLOG_LIBRARY is \"${ZELQ_LIBLOG_LIBRARY}\", which does not exist; "
+                      "it must name a liblog.so, or be left unset")
+endif()
+
+# find_library and find_path keep what they found in the cache and never
+# look again. A reconfigure that asks for another sink or root must give
+# what a fresh tree would, so what was found for another request is
+# forgotten; a library the user set by hand (one that differs from what was
+# found) is kept, as a fresh tree keeps it.
+set(zelq_liblog_request "${ZELQ_LOG_SINK}|${ZELQ_LIBLOG_ROOT}")
+if(DEFINED ZELQ_LIBLOG_REQUEST AND NOT ZELQ_LIBLOG_REQUEST STREQUAL zelq_liblog_request)
+  if("${ZELQ_LIBLOG_LIBRARY}" STREQUAL "${ZELQ_LIBLOG_FOUND_LIBRARY}")
+    unset(ZELQ_LIBLOG_LIBRARY CACHE)
+  endif()
+  unset(ZELQ_LIBLOG_INCLUDE_DIR CACHE)
+endif()
+
 if(NOT ZELQ_LOG_SINK STREQUAL "fallback")
   if(ANDROID)
     find_library(ZELQ_LIBLOG_LIBRARY log)
@@ -26,11 +51,6 @@ if(NOT ZELQ_LOG_SINK STREQUAL "fallback")
   elseif(ZELQ_LIBLOG_ROOT)
     # A root given is the only place looked in: a liblog from elsewhere
     # would build against the wrong library without a word.
-    if(NOT IS_DIRECTORY "${ZELQ_LIBLOG_ROOT}")
-      message(FATAL_ERROR "ZELQ_LIBLOG_ROOT is \"${ZELQ_LIBLOG_ROOT}\", which does not exist; it "
-                          "must be a folder holding an unpacked liblog (for the armel one: "
-                          "${zelq_fetch_armel_liblog} FOLDER)")
-    endif()
     find_path(ZELQ_LIBLOG_INCLUDE_DIR android/log.h PATHS "${ZELQ_LIBLOG_ROOT}/usr/include/android"
               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     find_library(ZELQ_LIBLOG_LIBRARY log
@@ -45,9 +65,14 @@ if(NOT ZELQ_LOG_SINK STREQUAL "fallback")
     find_path(ZELQ_LIBLOG_INCLUDE_DIR android/log.h PATH_SUFFIXES android)
     find_library(ZELQ_LIBLOG_LIBRARY log PATH_SUFFIXES android)
   endif()
+  set(ZELQ_LIBLOG_FOUND_LIBRARY "${ZELQ_LIBLOG_LIBRARY}" CACHE INTERNAL "")
 endif()
+set(ZELQ_LIBLOG_REQUEST "${zelq_liblog_request}" CACHE INTERNAL "")
 
-if(ZELQ_LIBLOG_LIBRARY AND (ANDROID OR ZELQ_LIBLOG_INCLUDE_DIR))
+# The sink asked for decides before anything cached: a fallback build has
+# no liblog, whatever an earlier configure found.
+if(NOT ZELQ_LOG_SINK STREQUAL "fallback" AND ZELQ_LIBLOG_LIBRARY
+   AND (ANDROID OR ZELQ_LIBLOG_INCLUDE_DIR))
   set(ZELQ_HAVE_LIBLOG TRUE)
 else()
   set(ZELQ_HAVE_LIBLOG FALSE)
@@ -101,7 +126,7 @@ endif()
 # programs built in this tree, which name its folder in a DT_RPATH: unlike a
 # RUNPATH, the loader also applies that to the library's own needs. No
 # program of ours is installed, so nothing outside the build keeps it.
-# ZELQ_LIBLOG_DIR is liblog's folder, for the tests and the package's hint.
+# ZELQ_LIBLOG_DIR is liblog's folder, for the tests.
 set(ZELQ_LIBLOG_RUNPATH "")
 set(ZELQ_LIBLOG_DIR "")
 if(ZELQ_HAVE_LIBLOG AND NOT ANDROID)

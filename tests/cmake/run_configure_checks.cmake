@@ -84,3 +84,72 @@ foreach(case
     ARGS "-D${option}=${value}")
 endforeach()
 zelq_configure(stress_scale_fraction SUCCEEDS "Generating done" "" ARGS -DZELQ_STRESS_SCALE=0.25)
+
+# Boolean options take CMake's boolean words only: "0N" is not OFF.
+foreach(option ZELQ_WERROR ZELQ_INSTALL ZELQ_BUILD_TESTS ZELQ_BUILD_EXAMPLES ZELQ_BUILD_BENCHMARKS)
+  zelq_configure(${option}_0N FAILS "${option} is \"0N\"; it must be ON or OFF" ""
+    ARGS "-D${option}=0N")
+endforeach()
+zelq_configure(boolean_words SUCCEEDS "Generating done" ""
+  ARGS -DZELQ_WERROR=yes -DZELQ_INSTALL=Off -DZELQ_BUILD_BENCHMARKS=0)
+
+# Reconfiguring a tree gives what a fresh tree given the same options gives:
+# the same outcome and the same sink line or error. Each row configures a
+# tree with FIRST, then again with SECOND, and a fresh tree with SECOND.
+set(empty_root ${WORK_DIR}/empty-root)
+file(MAKE_DIRECTORY ${empty_root})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${TREE} -B ${WORK_DIR}/probe -DZELQ_BUILD_TESTS=OFF
+                        -DZELQ_BUILD_EXAMPLES=OFF -DZELQ_LOG_SINK=liblog
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+file(STRINGS ${WORK_DIR}/probe/CMakeCache.txt system_liblog REGEX "^ZELQ_LIBLOG_LIBRARY:")
+string(REGEX REPLACE "^[^=]*=" "" system_liblog "${system_liblog}")
+if(NOT status EQUAL 0 OR NOT EXISTS "${system_liblog}")
+  message(FATAL_ERROR "the reconfigure rows need the host's liblog (android-liblog-dev)")
+endif()
+get_filename_component(system_liblog_dir ${system_liblog} DIRECTORY)
+get_filename_component(triplet ${system_liblog_dir} DIRECTORY)
+get_filename_component(triplet ${triplet} NAME)
+# A liblog of its own elsewhere: an unpacked root, and a bare library file.
+set(own_root ${WORK_DIR}/own-root)
+file(COPY ${system_liblog} DESTINATION ${own_root}/usr/lib/${triplet}/android FOLLOW_SYMLINK_CHAIN)
+file(COPY /usr/include/android/android DESTINATION ${own_root}/usr/include/android)
+set(own_library ${WORK_DIR}/own-library/liblog.so)
+file(COPY ${system_liblog} DESTINATION ${WORK_DIR}/own-library FOLLOW_SYMLINK_CHAIN)
+
+function(zelq_outcome build_dir args result)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${TREE} -B ${build_dir} -DZELQ_BUILD_TESTS=OFF
+                          -DZELQ_BUILD_EXAMPLES=OFF ${args}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "[ \n]+" " " out "${out}")
+  string(REGEX MATCH "system log sink: [a-z]+ \\([^)]*\\)(, as asked)?|ZELQ_[A-Z_]+ is \"[^\"]*\", which [a-z ]+" what "${out}")
+  set(${result} "status ${status}: ${what}" PARENT_SCOPE)
+endfunction()
+
+foreach(row
+    "to_fallback||-DZELQ_LOG_SINK=fallback|status 0: system log sink: fallback \\(standard error\\), as asked"
+    "to_auto|-DZELQ_LOG_SINK=fallback|-DZELQ_LOG_SINK=auto|status 0: system log sink: liblog \\(${system_liblog}\\)"
+    "to_empty_root||-DZELQ_LIBLOG_ROOT=${empty_root}|status 1: ZELQ_LIBLOG_ROOT is \"${empty_root}\", which holds no liblog"
+    "to_missing_root_fallback||-DZELQ_LOG_SINK=fallback^-DZELQ_LIBLOG_ROOT=/no/such/root|status 1: ZELQ_LIBLOG_ROOT is \"/no/such/root\", which does not exist"
+    "to_own_root||-DZELQ_LIBLOG_ROOT=${own_root}|status 0: system log sink: liblog \\(${own_root}/usr/lib/${triplet}/android/liblog.so\\)"
+    "from_own_root|-DZELQ_LIBLOG_ROOT=${own_root}|-DZELQ_LIBLOG_ROOT=|status 0: system log sink: liblog \\(${system_liblog}\\)"
+    "to_own_library||-DZELQ_LIBLOG_LIBRARY=${own_library}|status 0: system log sink: liblog \\(${own_library}\\)"
+    "to_missing_library||-DZELQ_LIBLOG_LIBRARY=/no/such/liblog.so|status 1: ZELQ_LIBLOG_LIBRARY is \"/no/such/liblog.so\", which does not exist")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 first)
+  list(GET row 2 second)
+  list(GET row 3 expected)
+  string(REPLACE "^" ";" first "${first}")
+  string(REPLACE "^" ";" second "${second}")
+  zelq_outcome(${WORK_DIR}/reconfigure_${name} "${first}" first_outcome)
+  if(NOT first_outcome MATCHES "^status 0: ")
+    message(FATAL_ERROR "reconfigure ${name}: the first configure failed: ${first_outcome}")
+  endif()
+  zelq_outcome(${WORK_DIR}/reconfigure_${name} "${second}" reconfigured)
+  zelq_outcome(${WORK_DIR}/fresh_${name} "${second}" fresh)
+  if(NOT reconfigured STREQUAL fresh OR NOT fresh MATCHES "^${expected}$")
+    message(FATAL_ERROR "reconfigure ${name}: reconfigured gives '${reconfigured}', a fresh tree "
+                        "'${fresh}'; both must match '${expected}'")
+  endif()
+  message(STATUS "reconfigure ${name}: ${fresh}, as a fresh tree")
+endforeach()

@@ -8,15 +8,21 @@
 # the cache settings in LIBRARY_ARGS ("|"-separated), which is deleted once
 # installed: an installed package must not need the tree it was built in.
 # Cross builds name their TOOLCHAIN file, the EMULATOR that runs their
-# programs ("|"-separated) and C_FLAGS for the pkg-config client.
+# programs ("|"-separated), C_FLAGS for the clients and FIND_ROOT, the
+# target's sysroot. The clients are configured with a plain toolchain file
+# of a consumer's own (compilers, flags, the sysroot as the find root, find
+# modes BOTH), never with the library's.
 # LIBLOG_DIR is the folder of a liblog outside the loader's default path;
 # LIBLOG_ROOT, the unpacked liblog that holds it. A TREE build is made
 # against a copy of that root, deleted with it, and its package must find
-# the liblog as a client names it (CMAKE_PREFIX_PATH), or say what to set.
+# the liblog in each way a client names it (the root or its usr in
+# CMAKE_PREFIX_PATH, or ZELQ_LIBLOG_LIBRARY), or say what to set.
+# The installed prefix is moved before it is consumed: neither the CMake
+# package nor the pkg-config file may name the folder it was installed to.
 # Run as: cmake -DWORK_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DCC=... [-DCXX=...] -DREADELF=...
 #               (-DBUILD_DIR=... | -DTREE=... [-DLIBRARY_ARGS=...]) [-DTOOLCHAIN=...]
-#               [-DEMULATOR=...] [-DC_FLAGS=...] [-DLIBLOG_DIR=... [-DLIBLOG_ROOT=...]]
-#               -P run_consumer_test.cmake
+#               [-DEMULATOR=...] [-DC_FLAGS=...] [-DFIND_ROOT=...]
+#               [-DLIBLOG_DIR=... [-DLIBLOG_ROOT=...]] -P run_consumer_test.cmake
 cmake_minimum_required(VERSION 3.22)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -48,10 +54,25 @@ string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" library_args "${LIBRARY_ARGS}")
 string(REPLACE "|" ";" c_flags "${C_FLAGS}")
 set(toolchain_args "")
+set(client_toolchain_args "")
+file(REMOVE_RECURSE ${WORK_DIR})
 if(TOOLCHAIN)
   set(toolchain_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+  list(JOIN c_flags " " client_flags)
+  file(WRITE ${WORK_DIR}/client-toolchain.cmake
+       "set(CMAKE_SYSTEM_NAME Linux)\n"
+       "set(CMAKE_SYSTEM_PROCESSOR arm)\n"
+       "set(CMAKE_C_COMPILER ${CC})\n"
+       "set(CMAKE_CXX_COMPILER ${CXX})\n"
+       "set(CMAKE_C_FLAGS_INIT \"${client_flags}\")\n"
+       "set(CMAKE_CXX_FLAGS_INIT \"${client_flags}\")\n"
+       "set(CMAKE_FIND_ROOT_PATH ${FIND_ROOT})\n"
+       "set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)\n"
+       "set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)\n"
+       "set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)\n"
+       "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)\n")
+  set(client_toolchain_args -DCMAKE_TOOLCHAIN_FILE=${WORK_DIR}/client-toolchain.cmake)
 endif()
-file(REMOVE_RECURSE ${WORK_DIR})
 
 if(TREE)
   set(BUILD_DIR ${WORK_DIR}/library)
@@ -85,24 +106,45 @@ expect_files(${staged_prefix} ${runtime_files} ${configurations} include/zelq_pl
   lib/cmake/zelq_platform/zelq_platformTargets.cmake)
 unset(ENV{DESTDIR})
 
-# The whole tree in one go, to a prefix of its own.
-set(prefix ${WORK_DIR}/prefix)
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# The whole tree in one go, to a prefix of its own, which is then moved.
+set(prefix ${WORK_DIR}/moved/zelq)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/installed)
+file(MAKE_DIRECTORY ${WORK_DIR}/moved)
+file(RENAME ${WORK_DIR}/installed ${prefix})
 
-set(package_prefixes ${staged_prefix})
+set(package_prefixes ${prefix})
 if(TREE)
   file(REMOVE_RECURSE ${BUILD_DIR} ${liblog_copy})
   if(LIBLOG_ROOT)
     # Told nothing of liblog, the client's configure must stop and say
     # what to set; told where it is, it links.
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-no-liblog
-                            -G ${GENERATOR} ${toolchain_args} -DCMAKE_PREFIX_PATH=${staged_prefix}
+                            -G ${GENERATOR} ${client_toolchain_args} -DCMAKE_PREFIX_PATH=${staged_prefix}
                     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
     string(REGEX REPLACE "[ \n]+" " " flat "${out}")
     if(status EQUAL 0 OR NOT flat MATCHES "no liblog\\.so was found for this target: add")
       message(FATAL_ERROR "a client that names no liblog configured, or not with the "
                           "package's message (status ${status}):\n${out}")
     endif()
+    # Each way a client may name it finds the root's own liblog.
+    file(GLOB_RECURSE root_liblog ${LIBLOG_ROOT}/usr/lib/*/android/liblog.so)
+    foreach(form "root|${staged_prefix}^${LIBLOG_ROOT}" "usr|${staged_prefix}^${LIBLOG_ROOT}/usr"
+                 "library|${staged_prefix}|-DZELQ_LIBLOG_LIBRARY=${root_liblog}")
+      string(REPLACE "|" ";" form "${form}")
+      list(GET form 0 name)
+      list(GET form 1 prefixes)
+      list(SUBLIST form 2 1 extra)
+      string(REPLACE "^" ";" prefixes "${prefixes}")
+      file(WRITE ${WORK_DIR}/prefixes-${name}.cmake
+           "set(CMAKE_PREFIX_PATH \"${prefixes}\" CACHE PATH \"\")\n")
+      run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-liblog-${name} -G ${GENERATOR}
+          ${client_toolchain_args} -C ${WORK_DIR}/prefixes-${name}.cmake ${extra})
+      file(STRINGS ${WORK_DIR}/cxx-liblog-${name}/CMakeCache.txt found REGEX "^ZELQ_LIBLOG_LIBRARY:")
+      string(REGEX REPLACE "^[^=]*=" "" found "${found}")
+      if(NOT found STREQUAL root_liblog)
+        message(FATAL_ERROR "a client naming liblog by its ${name} found '${found}', not ${root_liblog}")
+      endif()
+    endforeach()
     list(APPEND package_prefixes ${LIBLOG_ROOT})
   endif()
 endif()
@@ -131,10 +173,35 @@ string(STRIP "${run_output}" cflags)
 separate_arguments(cflags UNIX_COMMAND "${cflags}")
 run(pkg-config --libs zelq_platform)
 string(STRIP "${run_output}" libs)
-if("${cflags} ${libs}" MATCHES "/\\.\\./|/\\./")
-  message(FATAL_ERROR "pkg-config paths are not normalised: ${cflags} ${libs}")
-endif()
 separate_arguments(libs UNIX_COMMAND "${libs}")
+# pkgconf_folders(RESULT): the -I and -L folders that pkg-config gives now,
+# resolved, as "include=... lib=...".
+function(pkgconf_folders result)
+  run(pkg-config --cflags-only-I --libs-only-L zelq_platform)
+  string(REGEX MATCH "-I([^ \n]+)" ignored "${run_output}")
+  file(REAL_PATH "${CMAKE_MATCH_1}" include)
+  string(REGEX MATCH "-L([^ \n]+)" ignored "${run_output}")
+  file(REAL_PATH "${CMAKE_MATCH_1}" lib)
+  set(${result} "include=${include} lib=${lib}" PARENT_SCOPE)
+endfunction()
+# The moved prefix names its own folders, and so does the staged tree read
+# through its sysroot, as a cross build reads a staged target tree.
+pkgconf_folders(moved_folders)
+set(ENV{PKG_CONFIG_PATH} ${staged_prefix}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_SYSROOT_DIR} ${staged})
+pkgconf_folders(staged_folders)
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+foreach(case "moved|${moved_folders}|${prefix}" "staged|${staged_folders}|${staged_prefix}")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 folders)
+  list(GET case 2 expected_prefix)
+  file(REAL_PATH ${expected_prefix} expected_prefix)
+  if(NOT folders STREQUAL "include=${expected_prefix}/include lib=${expected_prefix}/lib")
+    message(FATAL_ERROR "pkg-config for the ${name} prefix ${expected_prefix} gives ${folders}")
+  endif()
+endforeach()
 # The header is the one source of the version: the package's version file
 # and the pkg-config file must say the same.
 file(STRINGS ${prefix}/include/zelq_platform.h header_version
@@ -158,8 +225,8 @@ run(${emulator} ${WORK_DIR}/c99_client)
 expect_output("${run_output}" "^c99 client 99 \\(13\\)\n$")
 unset(ENV{LD_LIBRARY_PATH})
 
-# C++ through find_package from the staged install, with the toolchain
-# file and CMAKE_PREFIX_PATH alone (and there an unpacked liblog's root);
+# C++ through find_package from the moved install, with the client's
+# toolchain file and CMAKE_PREFIX_PATH alone (and there an unpacked liblog's root);
 # the imported targets carry the include folder and liblog's location.
 set(compiler_args "")
 if(NOT TOOLCHAIN AND CXX)
@@ -167,11 +234,10 @@ if(NOT TOOLCHAIN AND CXX)
 endif()
 # A list, which one command-line argument through run() cannot carry.
 file(WRITE ${WORK_DIR}/prefixes.cmake "set(CMAKE_PREFIX_PATH \"${package_prefixes}\" CACHE PATH \"\")\n")
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -G ${GENERATOR} ${toolchain_args}
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -G ${GENERATOR} ${client_toolchain_args}
     ${compiler_args} -C ${WORK_DIR}/prefixes.cmake)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx)
-string(REPLACE "${prefix}/lib" "${staged_prefix}/lib" staged_library_path "${library_path}")
-set(ENV{LD_LIBRARY_PATH} ${staged_library_path})
+set(ENV{LD_LIBRARY_PATH} ${library_path})
 run(${emulator} ${WORK_DIR}/cxx/cxx_client)
 expect_output("${run_output}" "^c\\+\\+ client: 2 units, 0\\.5 ms, header ${header_version}, package ${header_version}\n$")
 message(STATUS "installed ${BUILD_DIR} (${GENERATOR}); both clients built against it and ran")
