@@ -59,6 +59,13 @@ zelq_require_packages() {
     { echo "apt-get install failed for: ${missing[*]}" >&2; exit 1; }
 }
 
+# Prints the version of PACKAGE that the package lists offer, or nothing:
+# before its architecture is added (a new machine) apt-cache knows no such
+# package and fails, which is an answer here, not an error.
+zelq_offered_version() {
+  { apt-cache show --no-all-versions "$1" 2>/dev/null || true; } | sed -n 's/^Version: //p' | head -n 1
+}
+
 # zelq_unpack_packages ROOT PACKAGE:ARCH... downloads Debian packages and
 # unpacks them under ROOT without installing them: for packages of an
 # architecture whose C library cannot be installed beside the host's, such
@@ -71,8 +78,7 @@ zelq_unpack_packages() {
   # package is unpacked again (with no lists yet, on the names alone).
   local stamp package versions=()
   for package in "$@"; do
-    versions+=("$package=$(apt-cache show --no-all-versions "$package" 2>/dev/null |
-      sed -n 's/^Version: //p' | head -n 1)")
+    versions+=("$package=$(zelq_offered_version "$package")")
   done
   stamp="$root/.unpacked-$(printf '%s ' "${versions[@]}" | md5sum | cut -c1-12)"
   [[ -f $stamp ]] && return 0

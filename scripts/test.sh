@@ -14,7 +14,8 @@ STAGES=(
   "host||the suite on x86_64 (warnings are errors), both log sinks"
   "asan||the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   "tsan||the suite under ThreadSanitizer"
-  "packager|dpkg-dev|the suite built as a Debian package builds it: build type None, the flags from dpkg-buildflags"
+  "packager|dpkg-dev|CONTRIBUTING.md's package build as it stands (dpkg-buildflags, build type None, prefix /usr, the suite, a staged install), warnings as errors"
+  "documents|g++-arm-linux-gnueabi g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf|every command block of README.md and CONTRIBUTING.md, as written, from a copy of the checkout"
   "static|clang-tidy clang-format shellcheck|clang-tidy on every source the library builds, clang-format, shellcheck"
   "valgrind|valgrind|every unit-test program under memcheck"
   "arm-android-abi|g++-arm-linux-gnueabi qemu-user|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"
@@ -238,14 +239,17 @@ run_stage() {
 
 host_stage() { suite_stage ci; }
 
-# CMake reads CFLAGS, CXXFLAGS and LDFLAGS on a first configure, not
-# CPPFLAGS: debhelper adds those to both compilers' flags, and so does this.
+# The package build that CONTRIBUTING.md gives, run from its block; the
+# warnings are made errors the Debian way, through dpkg-buildflags.
 packager_stage() {
-  local cppflags
-  cppflags=$(dpkg-buildflags --get CPPFLAGS)
-  CFLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
-    CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
-    LDFLAGS=$(dpkg-buildflags --get LDFLAGS) suite_stage packager
+  DEB_CFLAGS_APPEND=-Werror DEB_CXXFLAGS_APPEND=-Werror \
+    tests/documents/run_documents.sh build/documents-packager packager
+}
+
+# The documents' other blocks, each scenario from a copy of the checkout.
+documents_stage() {
+  local scenarios=(example presets host armel armhf subproject fetchcontent)
+  tests/documents/run_documents.sh build/documents "${scenarios[@]}"
 }
 asan_stage() { suite_stage asan; }
 tsan_stage() { suite_stage tsan; }

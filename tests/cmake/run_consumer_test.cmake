@@ -22,7 +22,7 @@
 # Run as: cmake -DWORK_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DCC=... [-DCXX=...] -DREADELF=...
 #               (-DBUILD_DIR=... | -DTREE=... [-DLIBRARY_ARGS=...]) [-DTOOLCHAIN=...]
 #               [-DEMULATOR=...] [-DC_FLAGS=...] [-DFIND_ROOT=...]
-#               [-DLIBLOG_DIR=... [-DLIBLOG_ROOT=...]] -P run_consumer_test.cmake
+#               [-DLIBLOG_DIR=... [-DLIBLOG_ROOT=...]] [-DRUNPATH=...] -P run_consumer_test.cmake
 cmake_minimum_required(VERSION 3.22)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -133,7 +133,11 @@ if(TREE)
       string(REPLACE "|" ";" form "${form}")
       list(GET form 0 name)
       list(GET form 1 prefixes)
-      list(SUBLIST form 2 1 extra)
+      set(extra "")
+      list(LENGTH form fields)
+      if(fields GREATER 2)
+        list(GET form 2 extra)
+      endif()
       string(REPLACE "^" ";" prefixes "${prefixes}")
       file(WRITE ${WORK_DIR}/prefixes-${name}.cmake
            "set(CMAKE_PREFIX_PATH \"${prefixes}\" CACHE PATH \"\")\n")
@@ -145,19 +149,39 @@ if(TREE)
         message(FATAL_ERROR "a client naming liblog by its ${name} found '${found}', not ${root_liblog}")
       endif()
     endforeach()
-    list(APPEND package_prefixes ${LIBLOG_ROOT})
   endif()
 endif()
+if(LIBLOG_ROOT)
+  list(APPEND package_prefixes ${LIBLOG_ROOT})
+endif()
 
-# The installed library is the file as linked: its only search path, if
-# any, is the Debian liblog folder, never a build-tree one.
+# Nothing installed names a folder of the machine it was built on: the
+# build tree, the sources, or the liblog the library was built against.
+file(GLOB_RECURSE package_files ${prefix}/lib/cmake/* ${prefix}/lib/pkgconfig/*)
+get_filename_component(source_tree ${SOURCE_DIR}/../.. ABSOLUTE)
+foreach(package_file IN LISTS package_files)
+  file(READ ${package_file} text)
+  foreach(folder ${BUILD_DIR} ${source_tree} ${LIBLOG_DIR} ${WORK_DIR})
+    string(FIND "${text}" "${folder}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${package_file} names ${folder}")
+    endif()
+  endforeach()
+endforeach()
+
+# The installed library is the file as linked: its one search path is
+# RUNPATH (Debian's liblog folder, for a library built against it), and
+# otherwise it has none; never a build-tree one.
 run(${READELF} -dW ${staged_prefix}/lib/libzelq_platform.so)
 string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*" search_paths "${run_output}")
-foreach(search_path IN LISTS search_paths)
-  if(NOT search_path MATCHES "\\[/usr/lib/([^/:]+/)?android\\]$")
-    message(FATAL_ERROR "the installed library carries ${search_path}")
-  endif()
-endforeach()
+string(REGEX REPLACE " +" " " search_paths "${search_paths}")
+set(expected_paths "")
+if(RUNPATH)
+  set(expected_paths "(RUNPATH) Library runpath: [${RUNPATH}]")
+endif()
+if(NOT "${search_paths}" STREQUAL "${expected_paths}")
+  message(FATAL_ERROR "the installed library carries '${search_paths}', not '${expected_paths}'")
+endif()
 
 # Programs built here find the installed library, and an unpacked liblog,
 # through the loader's path (as an application's packaging would place them).
