@@ -226,8 +226,10 @@ record() {
     echo
     echo "## 32-bit ARM, instructions per call: \`scripts/benchmark.sh --instructions\`"
     echo
-    echo "Exact, the same on every run. The \`library\` column of each build is the"
-    echo "baseline under \`benchmarks/instructions/\` that the ARM stages hold it to."
+    echo "Exact counts. The \`library\` column of each build is the baseline under"
+    echo "\`benchmarks/instructions/\` that the ARM stages hold it to; the \`whole\` and"
+    echo "\`direct\` columns include the C library, whose \`pthread_create\` has run a"
+    echo "few instructions more or fewer from one run to the next."
     echo
     echo '```'
     echo "$arm"

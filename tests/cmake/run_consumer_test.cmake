@@ -50,6 +50,12 @@ function(expect_files root)
   endif()
 endfunction()
 
+# The library's folder under the prefix, as the build was configured
+# (LIBDIR, for BUILD_DIR; a TREE build is configured here, with lib).
+set(libdir lib)
+if(LIBDIR AND NOT TREE)
+  set(libdir ${LIBDIR})
+endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" library_args "${LIBRARY_ARGS}")
 string(REPLACE "|" ";" c_flags "${C_FLAGS}")
@@ -91,19 +97,19 @@ set(staged ${WORK_DIR}/staged)
 set(staged_prefix ${staged}/opt/zelq)
 set(ENV{DESTDIR} ${staged})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/zelq --component Runtime)
-set(runtime_files lib/libzelq_platform.so share/doc/zelq_platform/LICENSE)
+set(runtime_files ${libdir}/libzelq_platform.so share/doc/zelq_platform/LICENSE)
 expect_files(${staged_prefix} ${runtime_files})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/zelq --component Development)
 file(GLOB configurations RELATIVE ${staged_prefix}
-     ${staged_prefix}/lib/cmake/zelq_platform/zelq_platformTargets-*.cmake)
+     ${staged_prefix}/${libdir}/cmake/zelq_platform/zelq_platformTargets-*.cmake)
 list(LENGTH configurations configuration_count)
 if(NOT configuration_count EQUAL 1)
   message(FATAL_ERROR "expected one per-configuration targets file, found: ${configurations}")
 endif()
 expect_files(${staged_prefix} ${runtime_files} ${configurations} include/zelq_platform.h
-  lib/pkgconfig/zelq_platform.pc lib/cmake/zelq_platform/zelq_platformConfig.cmake
-  lib/cmake/zelq_platform/zelq_platformConfigVersion.cmake
-  lib/cmake/zelq_platform/zelq_platformTargets.cmake)
+  ${libdir}/pkgconfig/zelq_platform.pc ${libdir}/cmake/zelq_platform/zelq_platformConfig.cmake
+  ${libdir}/cmake/zelq_platform/zelq_platformConfigVersion.cmake
+  ${libdir}/cmake/zelq_platform/zelq_platformTargets.cmake)
 unset(ENV{DESTDIR})
 
 # The whole tree in one go, to a prefix of its own, which is then moved.
@@ -157,7 +163,7 @@ endif()
 
 # Nothing installed names a folder of the machine it was built on: the
 # build tree, the sources, or the liblog the library was built against.
-file(GLOB_RECURSE package_files ${prefix}/lib/cmake/* ${prefix}/lib/pkgconfig/*)
+file(GLOB_RECURSE package_files ${prefix}/${libdir}/cmake/* ${prefix}/${libdir}/pkgconfig/*)
 get_filename_component(source_tree ${SOURCE_DIR}/../.. ABSOLUTE)
 foreach(package_file IN LISTS package_files)
   file(READ ${package_file} text)
@@ -172,7 +178,7 @@ endforeach()
 # The installed library is the file as linked: its one search path is
 # RUNPATH (Debian's liblog folder, for a library built against it), and
 # otherwise it has none; never a build-tree one.
-run(${READELF} -dW ${staged_prefix}/lib/libzelq_platform.so)
+run(${READELF} -dW ${staged_prefix}/${libdir}/libzelq_platform.so)
 string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*" search_paths "${run_output}")
 string(REGEX REPLACE " +" " " search_paths "${search_paths}")
 set(expected_paths "")
@@ -185,13 +191,13 @@ endif()
 
 # Programs built here find the installed library, and an unpacked liblog,
 # through the loader's path (as an application's packaging would place them).
-set(library_path ${prefix}/lib)
+set(library_path ${prefix}/${libdir})
 if(LIBLOG_DIR)
   string(APPEND library_path ":${LIBLOG_DIR}")
 endif()
 
 # C99 through pkg-config, with nothing of the build tree on any path.
-set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${libdir}/pkgconfig)
 run(pkg-config --cflags zelq_platform)
 string(STRIP "${run_output}" cflags)
 separate_arguments(cflags UNIX_COMMAND "${cflags}")
@@ -211,18 +217,18 @@ endfunction()
 # The moved prefix names its own folders, and so does the staged tree read
 # through its sysroot, as a cross build reads a staged target tree.
 pkgconf_folders(moved_folders)
-set(ENV{PKG_CONFIG_PATH} ${staged_prefix}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} ${staged_prefix}/${libdir}/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} ${staged})
 pkgconf_folders(staged_folders)
 unset(ENV{PKG_CONFIG_SYSROOT_DIR})
-set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${libdir}/pkgconfig)
 foreach(case "moved|${moved_folders}|${prefix}" "staged|${staged_folders}|${staged_prefix}")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 folders)
   list(GET case 2 expected_prefix)
   file(REAL_PATH ${expected_prefix} expected_prefix)
-  if(NOT folders STREQUAL "include=${expected_prefix}/include lib=${expected_prefix}/lib")
+  if(NOT folders STREQUAL "include=${expected_prefix}/include lib=${expected_prefix}/${libdir}")
     message(FATAL_ERROR "pkg-config for the ${name} prefix ${expected_prefix} gives ${folders}")
   endif()
 endforeach()
