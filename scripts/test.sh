@@ -248,7 +248,7 @@ packager_stage() {
 
 # The documents' other blocks, each scenario from a copy of the checkout.
 documents_stage() {
-  local scenarios=(example presets host armel armhf subproject fetchcontent)
+  local scenarios=(example presets host arm subproject fetchcontent)
   tests/documents/run_documents.sh build/documents "${scenarios[@]}"
 }
 asan_stage() { suite_stage asan; }

@@ -3,22 +3,14 @@
 #include "zelq_platform.h"
 
 #include "log_texts.h"
+#include "sigpipe_guard.h"
 
 #include <android/log.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
-#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -35,172 +27,13 @@ constexpr int kSevereSeverity = 2;
 // Every record goes out at ERROR, whatever the message's severity.
 constexpr int kPriority = ANDROID_LOG_ERROR;
 
-// The system calls themselves, for the status file: glibc's open, read and
-// close are cancellation points, and a thread cancelled in one of them,
-// with no unwinding through this code (-fno-exceptions), would leave the
-// descriptor open. None of the three system calls is one.
-int raw_open(const char *path) noexcept {
-  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC));
-}
-long raw_read(int descriptor, char *buffer, std::size_t size) noexcept {
-  return syscall(SYS_read, descriptor, buffer, size);
-}
-void raw_close(int descriptor) noexcept { syscall(SYS_close, descriptor); }
-
-// The status file of the calling thread. /proc/thread-self (Linux 3.17)
-// names it in whatever pid namespace the mounted /proc belongs to; older
-// kernels (Android 5 devices run 3.10) only have the path by thread id,
-// which is right only where that /proc is of the caller's namespace.
-int open_thread_status() noexcept {
-  const int descriptor = raw_open("/proc/thread-self/status");
-  if (descriptor >= 0) {
-    return descriptor;
-  }
-  char path[48];
-  std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", static_cast<long>(gettid()));
-  return raw_open(path);
-}
-
-// Reads the "SigPnd:" line of a status file into `pending`, however long
-// the lines before it are (the "Groups:" line of a caller in hundreds of
-// groups runs to kilobytes). Lines longer than `line` are not the one.
-bool read_thread_pending(int descriptor, unsigned long long &pending) noexcept {
-  constexpr char kField[] = "SigPnd:";
-  char line[64];
-  std::size_t used = 0;
-  bool too_long = false;
-  char chunk[512];
-  for (;;) {
-    const long got = raw_read(descriptor, chunk, sizeof chunk);
-    if (got <= 0) {
-      return false;
-    }
-    for (long i = 0; i < got; ++i) {
-      const char c = chunk[i];
-      if (c != '\n') {
-        too_long = too_long || used == sizeof line - 1;
-        if (!too_long) {
-          line[used++] = c;
-        }
-        continue;
-      }
-      line[used] = '\0';
-      if (!too_long && std::strncmp(line, kField, sizeof kField - 1) == 0) {
-        pending = std::strtoull(line + sizeof kField - 1, nullptr, 16);
-        return true;
-      }
-      used = 0;
-      too_long = false;
-    }
-  }
-}
-
-// Whether this thread (not the process) has a SIGPIPE pending: the
-// kernel's own per-thread set, which sigpending cannot tell apart from the
-// process-wide one. Asked only on the rare paths below. Where it cannot be
-// read (no /proc, a full descriptor table, an open refused) the answer is
-// `otherwise`: each caller says which mistake is the safe one.
-bool thread_has_sigpipe_pending(bool otherwise) noexcept {
-  const int descriptor = open_thread_status();
-  if (descriptor < 0) {
-    return otherwise;
-  }
-  unsigned long long pending = 0;
-  const bool found = read_thread_pending(descriptor, pending);
-  raw_close(descriptor);
-  if (!found) {
-    return otherwise;
-  }
-  return ((pending >> (SIGPIPE - 1)) & 1U) != 0;
-}
-
-bool sigpipe_pending_anywhere() noexcept {
-  sigset_t pending;
-  sigemptyset(&pending);
-  sigpending(&pending);
-  return sigismember(&pending, SIGPIPE) == 1;
-}
-
-// A write to a pipe with no reader fails with EPIPE and raises SIGPIPE at
-// the writing thread; its default action ends the process, and a log call
-// must return whatever its sinks do. So SIGPIPE is blocked for this thread
-// while the writes run, and afterwards exactly the one that they raised is
-// taken off the pending set, before the mask is put back as it was:
-// - a SIGPIPE sent to the process from outside, before or during the call,
-//   is process-directed and stays (delivered once the mask is back, or
-//   left pending for a caller that blocks it);
-// - sigtimedwait takes a thread-directed signal before a process-directed
-//   one, so the one discarded is the writes' own;
-// - if one was already pending on this thread (a caller that blocks
-//   SIGPIPE and raised one itself), the writes' one merged into it, and
-//   nothing is discarded.
-// What is known without asking /proc: a caller that did not block SIGPIPE
-// had none pending (it would have been delivered); one that blocks it but
-// for which sigpending shows none had none either; a write that reported
-// EPIPE raised one on this thread. So the thread's own pending set is read
-// only when the caller blocks SIGPIPE and one is pending before the call,
-// and, with a system-log sink that hides its write errors (Debian's liblog
-// reports success whatever happened), when one is pending after it. Where
-// that set cannot be read, the guard takes the side that cannot end the
-// process: it assumes none was this thread's before, and that one pending
-// after a hidden write is the call's own, and takes it.
-// The common call pays two system calls, the block and the restore (a
-// caller that blocks SIGPIPE itself pays a sigpending instead of the
-// restore); with a sink that hides its errors, one sigpending more.
-class SigpipeGuard {
- public:
-  SigpipeGuard() noexcept {
-    sigset_t sigpipe;
-    sigemptyset(&sigpipe);
-    sigaddset(&sigpipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &sigpipe, &caller_mask_);
-    caller_blocks_ = sigismember(&caller_mask_, SIGPIPE) == 1;
-    if (caller_blocks_) {
-      thread_pending_before_ = sigpipe_pending_anywhere() && thread_has_sigpipe_pending(false);
-    }
-  }
-  SigpipeGuard(const SigpipeGuard &) = delete;
-  SigpipeGuard &operator=(const SigpipeGuard &) = delete;
-
-  // Called with each write's failure; errno is what the write left.
-  void note_failure(int error) noexcept {
-    if (error == EPIPE) {
-      broken_pipe_ = true;
-    }
-  }
-
-  // Takes the call's own SIGPIPE, if it raised one, and puts the caller's
-  // mask back. May change errno.
-  void finish() noexcept {
-    if (!thread_pending_before_ && raised_one()) {
-      sigset_t sigpipe;
-      sigemptyset(&sigpipe);
-      sigaddset(&sigpipe, SIGPIPE);
-      const timespec no_wait{};
-      sigtimedwait(&sigpipe, nullptr, &no_wait);
-    }
-    if (!caller_blocks_) {
-      pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
-    }
-  }
-
- private:
-  bool raised_one() const noexcept {
-    if (broken_pipe_) {
-      return true;
-    }
-#if ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS
-    return sigpipe_pending_anywhere() && thread_has_sigpipe_pending(true);
-#else
-    return false;
+// Debian's liblog writes each record to standard error and reports
+// success even when that write failed; the NDK's and the fallback sink
+// report the failure. The build says which one answers.
+#ifndef ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS
+#define ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS 0
 #endif
-  }
-
-  sigset_t caller_mask_{};
-  bool caller_blocks_ = false;
-  bool thread_pending_before_ = false;
-  bool broken_pipe_ = false;
-};
+constexpr bool kSystemLogHidesWriteErrors = ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS != 0;
 
 // Runs the writes of one call: each starts with the caller's errno in
 // place, so that %m formats it on both sinks, and each failure is shown
@@ -208,7 +41,7 @@ class SigpipeGuard {
 // diagnostic call must not change the error its caller is about to report.
 class Writes {
  public:
-  Writes() noexcept : caller_errno_(errno) {}
+  Writes() noexcept : caller_errno_(errno), guard_(kSystemLogHidesWriteErrors) {}
   // The guard's last system calls come before errno is put back.
   ~Writes() {
     guard_.finish();
@@ -233,7 +66,7 @@ class Writes {
 
  private:
   int caller_errno_;
-  SigpipeGuard guard_;
+  zelq_sigpipe::SigpipeGuard guard_;
 };
 
 // Everything after the switch: the header for severity 2, then the message

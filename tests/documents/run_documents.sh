@@ -31,8 +31,7 @@ SCENARIOS=(
   "example|@checkout run-example"
   "presets|@checkout presets"
   "host|host-library @usr-prefix @gone client-source client-cmake host-client host-pkg-config"
-  "armel|armel-library @gone client-source client-cmake armel-toolchain armel-client armel-pkg-config"
-  "armhf|armhf-library @gone client-source client-cmake armel-toolchain armhf-client"
+  "arm|armel-library armhf-library @gone client-source client-cmake armel-toolchain armel-client armel-pkg-config armhf-client"
   "subproject|client-source subproject-cmake subproject-build"
   "fetchcontent|@gone client-source fetchcontent-cmake fetchcontent-build"
   "packager|@checkout packager @packaged"
@@ -131,6 +130,9 @@ copy_checkout() {
 run_scenario_inside() {
   local blocks=$1 folder=$2 name=$3 steps=$4 step here log script
   mount -t tmpfs tmpfs /opt
+  # The copy is no repository, like an unpacked archive: git must not find
+  # the one that the work folder may lie in.
+  export GIT_CEILING_DIRECTORIES=$folder
   mkdir -p "$folder"
   cd "$folder"
   here=$folder
