@@ -10,8 +10,12 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdio_ext.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/deadline.h"
@@ -644,6 +649,123 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
     if (c.out == Stream::kHealthy) {
       EXPECT_NE(written.find("failed: " + caller_error + "\n"), std::string::npos) << written;
     }
+  }
+}
+
+// ---- Whatever stands at the status path ---------------------------------
+
+// A caller that blocks SIGPIPE and has one pending makes the guard read
+// its thread's status file. In a child with a mount namespace of its own
+// and an empty tmpfs over /proc, the path holds each node below in turn
+// (or nothing, as where /proc is absent): the call must return, and the
+// pending SIGPIPE is what the header says of an unreadable status file
+// (kept, unless the sink hides its errors and the guard takes it).
+enum class StatusNode { kAbsent, kFifo, kEndlessDevice, kDirectory, kSocket, kHugeFile };
+
+struct NamedNode {
+  const char *name;
+  StatusNode node;
+};
+
+void make_status_node(StatusNode node) {
+  constexpr char kFolder[] = "/proc/thread-self";
+  constexpr char kPath[] = "/proc/thread-self/status";
+  if (node == StatusNode::kAbsent) {
+    return;
+  }
+  if (mkdir(kFolder, 0755) != 0) {
+    _exit(20);
+  }
+  bool made = false;
+  switch (node) {
+    case StatusNode::kFifo:
+      made = mkfifo(kPath, 0644) == 0;
+      break;
+    case StatusNode::kEndlessDevice:
+      made = symlink("/dev/zero", kPath) == 0;
+      break;
+    case StatusNode::kDirectory:
+      made = mkdir(kPath, 0755) == 0;
+      break;
+    case StatusNode::kSocket: {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, kPath, sizeof address.sun_path - 1);
+      const int socket_descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+      made = socket_descriptor >= 0 &&
+             bind(socket_descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+      break;
+    }
+    case StatusNode::kHugeFile: {
+      const int file = open(kPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      const std::string line(1 << 20, 'x');
+      made =
+          file >= 0 && write(file, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      break;
+    }
+    case StatusNode::kAbsent:
+      break;
+  }
+  if (!made) {
+    _exit(21);
+  }
+}
+
+TEST(LogSink, AnyNodeAtTheStatusPathLeavesTheCallReturning) {
+  constexpr NamedNode kNodes[] = {
+      {"no /proc", StatusNode::kAbsent},         {"a FIFO", StatusNode::kFifo},
+      {"/dev/zero", StatusNode::kEndlessDevice}, {"a directory", StatusNode::kDirectory},
+      {"a socket", StatusNode::kSocket},         {"a 1 MiB file", StatusNode::kHugeFile},
+  };
+  constexpr int kSkipped = 30;
+  for (const NamedNode &node : kNodes) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (unshare(CLONE_NEWNS) != 0) {
+        _exit(kSkipped);
+      }
+      if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0) {
+        _exit(kSkipped);
+      }
+      make_status_node(node.node);
+      const int null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      dup2(null_device, STDOUT_FILENO);
+      dup2(null_device, STDERR_FILENO);
+      sigset_t sigpipe;
+      sigemptyset(&sigpipe);
+      sigaddset(&sigpipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
+      pthread_kill(pthread_self(), SIGPIPE);
+      zelq_platform_log(1, "file.c", 1, 1, "status at %s", node.name);
+      std::fflush(stdout);
+      const bool kept = sigpipe_pending();
+      _exit(kept == (ZELQ_SINK_HIDES_WRITE_ERRORS == 0) ? 0 : 22);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + zelq_test::call_deadline();
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << node.name << ": the log call did not return within "
+                    << zelq_test::call_deadline().count() << " s";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << node.name << ": the child ended by signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == kSkipped) {
+      GTEST_SKIP() << "skipped: a mount namespace of its own needs root (CAP_SYS_ADMIN)";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << node.name << ": 20/21 the node could not be made, 22 the pending SIGPIPE was "
+        << (ZELQ_SINK_HIDES_WRITE_ERRORS == 0 ? "taken" : "kept");
   }
 }
 

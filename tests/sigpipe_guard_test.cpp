@@ -70,7 +70,8 @@ TEST(StatusScan, ReadsTheSigPndLineAndNothingElseInAnyChunking) {
       {"none pending", status_with("", "SigPnd:\t0000000000000000\n"), ThreadPending::kNo},
       {"other signals only", status_with("", "SigPnd:\tfffffffffffFEfff\n"), ThreadPending::kNo},
       {"upper-case digits", status_with("", "SigPnd:\t000000000000100A\n"), ThreadPending::kYes},
-      {"after a 10 KB line", status_with("Groups:\t" + groups + "\n", "SigPnd:\t0000000000001000\n"),
+      {"after a 10 KB line",
+       status_with("Groups:\t" + groups + "\n", "SigPnd:\t0000000000001000\n"),
        ThreadPending::kYes},
       {"a prefix is not the field", "XSigPnd:\t0000000000001000\n", ThreadPending::kUnreadable},
       {"no digits", status_with("", "SigPnd:\tzzzz\n"), ThreadPending::kUnreadable},
@@ -82,7 +83,8 @@ TEST(StatusScan, ReadsTheSigPndLineAndNothingElseInAnyChunking) {
        ThreadPending::kUnreadable},
       {"a line too long to be the one",
        status_with("", "SigPnd:" + std::string(60, ' ') + "1000\n"), ThreadPending::kUnreadable},
-      {"no newline at the end", "Name:\tzelq\nSigPnd:\t0000000000001000", ThreadPending::kUnreadable},
+      {"no newline at the end", "Name:\tzelq\nSigPnd:\t0000000000001000",
+       ThreadPending::kUnreadable},
       {"no SigPnd line", "Name:\tzelq\nShdPnd:\t0000000000001000\n", ThreadPending::kUnreadable},
       {"empty", "", ThreadPending::kUnreadable},
       // The SigPnd line and its newlines are 26 bytes: the file ends at the
@@ -140,8 +142,8 @@ struct FakeSystem {
 FakeSystem fake;
 
 extern "C" int pthread_sigmask(int how, const sigset_t *set, sigset_t *old) {
-  static const auto real = zelq_test::next_definition<int (*)(int, const sigset_t *, sigset_t *)>(
-      "pthread_sigmask");
+  static const auto real =
+      zelq_test::next_definition<int (*)(int, const sigset_t *, sigset_t *)>("pthread_sigmask");
   if (!fake.active) {
     return real(how, set, old);
   }
@@ -186,8 +188,8 @@ long fake_status_call(long number, va_list arguments) {
     va_arg(arguments, long);
     const std::string path = va_arg(arguments, const char *);
     fake.opened_paths.push_back(path);
-    const bool refused = fake.status.empty() ||
-                         (fake.thread_self_refused && path == "/proc/thread-self/status");
+    const bool refused =
+        fake.status.empty() || (fake.thread_self_refused && path == "/proc/thread-self/status");
     if (refused) {
       errno = ENOENT;
       return -1;
@@ -282,26 +284,86 @@ TEST(SigpipeGuard, TakesExactlyTheWritesOwnSigpipeInEveryState) {
       {"a broken pipe", false, {}, kNoneStatus, {EPIPE}, false, true, 0},
       {"a closed stream (EBADF) raises none", false, {}, kNoneStatus, {EBADF}, false, false, 0},
       {"hidden errors, none pending after", false, {false}, kNoneStatus, {}, true, false, 0},
-      {"hidden errors, the thread's own pending after", false, {true}, kPendingStatus, {}, true,
-       true, 1},
-      {"hidden errors, an outside one pending after", false, {true}, kNoneStatus, {}, true, false,
+      {"hidden errors, the thread's own pending after",
+       false,
+       {true},
+       kPendingStatus,
+       {},
+       true,
+       true,
        1},
-      {"hidden errors, pending after, status unreadable", false, {true}, kUnreadableStatus, {},
-       true, true, 0},
-      {"caller blocks, none pending, a broken pipe", true, {false}, kNoneStatus, {EPIPE}, false,
-       true, 0},
-      {"caller blocks, its own pending, a broken pipe", true, {true}, kPendingStatus, {EPIPE},
-       false, false, 1},
-      {"caller blocks, an outside one pending, a broken pipe", true, {true}, kNoneStatus, {EPIPE},
-       false, true, 1},
-      {"caller blocks, one pending, status unreadable, a broken pipe", true, {true},
-       kUnreadableStatus, {EPIPE}, false, true, 0},
-      {"caller blocks, an outside one pending, a closed stream", true, {true}, kNoneStatus,
-       {EBADF}, false, false, 1},
-      {"caller blocks, its own pending, hidden errors", true, {true, true}, kPendingStatus, {},
-       true, false, 1},
-      {"caller blocks, an outside one pending, hidden errors", true, {true, true}, kNoneStatus, {},
-       true, false, 2},
+      {"hidden errors, an outside one pending after",
+       false,
+       {true},
+       kNoneStatus,
+       {},
+       true,
+       false,
+       1},
+      {"hidden errors, pending after, status unreadable",
+       false,
+       {true},
+       kUnreadableStatus,
+       {},
+       true,
+       true,
+       0},
+      {"caller blocks, none pending, a broken pipe",
+       true,
+       {false},
+       kNoneStatus,
+       {EPIPE},
+       false,
+       true,
+       0},
+      {"caller blocks, its own pending, a broken pipe",
+       true,
+       {true},
+       kPendingStatus,
+       {EPIPE},
+       false,
+       false,
+       1},
+      {"caller blocks, an outside one pending, a broken pipe",
+       true,
+       {true},
+       kNoneStatus,
+       {EPIPE},
+       false,
+       true,
+       1},
+      {"caller blocks, one pending, status unreadable, a broken pipe",
+       true,
+       {true},
+       kUnreadableStatus,
+       {EPIPE},
+       false,
+       true,
+       0},
+      {"caller blocks, an outside one pending, a closed stream",
+       true,
+       {true},
+       kNoneStatus,
+       {EBADF},
+       false,
+       false,
+       1},
+      {"caller blocks, its own pending, hidden errors",
+       true,
+       {true, true},
+       kPendingStatus,
+       {},
+       true,
+       false,
+       1},
+      {"caller blocks, an outside one pending, hidden errors",
+       true,
+       {true, true},
+       kNoneStatus,
+       {},
+       true,
+       false,
+       2},
   };
   for (const GuardCase &row : cases) {
     const GuardOutcome outcome = run_guard(row);
