@@ -39,6 +39,8 @@ foreach(function IN LISTS CANARY_FUNCTIONS)
 endforeach()
 if(FORTIFIED AND NOT imports MATCHES "__v[a-z]*printf_chk")
   string(APPEND problems "\n  not fortified (no __v*printf_chk imported)")
+elseif(NOT FORTIFIED AND imports MATCHES "__v[a-z]*printf_chk")
+  string(APPEND problems "\n  fortified, though the build does not optimise")
 endif()
 # 32-bit glibc with a 64-bit time_t calls __clock_gettime64; the 32-bit
 # clock_gettime fails with EOVERFLOW after 2038-01-19.

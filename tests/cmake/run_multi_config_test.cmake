@@ -18,6 +18,14 @@ run("install Release" ${CMAKE_COMMAND} --install ${build} --config Release --pre
 if(run_output MATCHES "one prefix holds one configuration")
   message(FATAL_ERROR "the first install into an empty prefix warned:\n${run_output}")
 endif()
+# cmake --install skips a file whose time matches the one in place: the
+# Debug library is given the installed Release one's time, so that only
+# the replacing step, never the clock, puts the Debug library there.
+execute_process(COMMAND touch -r ${prefix}/lib/libzelq_platform.so ${build}/Debug/libzelq_platform.so
+                RESULT_VARIABLE touch_status)
+if(NOT touch_status EQUAL 0)
+  message(FATAL_ERROR "could not give the Debug library the installed one's time")
+endif()
 run("install Debug" ${CMAKE_COMMAND} --install ${build} --config Debug --prefix ${prefix})
 string(REGEX REPLACE "[ \n]+" " " flat "${run_output}")
 if(NOT flat MATCHES "one prefix holds one configuration.*zelq_platformTargets-release\\.cmake")
