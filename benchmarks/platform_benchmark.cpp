@@ -240,8 +240,9 @@ void printf_mix(benchmark::State &state) {
 
 // Sizes come from the benchmark's argument, so the compiler cannot inline a
 // fixed-size copy into the direct rows. Source and destination share one
-// allocation, 128 bytes apart modulo 4 KiB, so that neither row suffers
-// from the two addresses aliasing in the store buffer and not the other.
+// allocation, the size and 128 bytes apart (144 bytes for the 16-byte
+// row, 128 modulo 4 KiB for the others), so that neither row suffers from
+// the two addresses aliasing in the store buffer and not the other.
 template <typename Api>
 void memcpy_bytes(benchmark::State &state) {
   const auto size = static_cast<size_t>(state.range(0));

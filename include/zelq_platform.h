@@ -7,15 +7,18 @@
  * has no initialisation or shutdown call and no error channel of its own:
  * where a call returns the result of the system call behind it, that result
  * is passed through unchanged, and everywhere else failures are silent.
- * Two answers are the library's own, each said beside its call: the thread
- * handle 0 (a refused create) gives ESRCH, and a semaphore count that
- * cannot be read gives 0.
+ * The answers the library makes itself, each said beside its call: the
+ * thread handle 0 for a refused create, and ESRCH for destroying it; NULL
+ * for a negative semaphore count, before the system is asked; a semaphore
+ * count of 0 where it cannot be read, and never a negative one; the
+ * timestamp 0 for a failed clock read; and the two elapsed-time calls' 0.
  * Every function may be called from any thread. The comment of each
  * function, or of its group, says where else it may be called, in one
  * form: "Safety: signal handler: ...; after fork: ...". After fork means
  * in the child of a multi-threaded parent before it execs, where POSIX
  * allows only async-signal-safe calls (a single-threaded parent's child
- * may call everything).
+ * may call everything). A "yes" rests on POSIX's list of async-signal-safe
+ * functions, except where a comment names what else it rests on.
  */
 #ifndef ZELQ_PLATFORM_H
 #define ZELQ_PLATFORM_H
@@ -95,6 +98,15 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * later, outside this guard (at exit, say), where a broken pipe still
  * raises SIGPIPE. errno is left as the caller had it, and %m names the
  * caller's errno on both sinks.
+ * The guard's cost to a written call: two signal-mask system calls (the
+ * block and the restore; a caller that blocks SIGPIPE itself pays a
+ * sigpending instead of the restore), one sigpending more with a log
+ * library that hides its write errors, and one sigtimedwait where the
+ * writes raised a SIGPIPE. It reads the thread's status file only for a
+ * caller that blocks SIGPIPE with one pending, or, with a log library that
+ * hides its write errors, when one is pending after the writes: opened
+ * without blocking, at most 32 KiB of it read whatever stands at the path,
+ * and a "SigPnd:" value that is not 1 to 16 hex digits is unreadable.
  * Switched off with `always` zero, the call only reads the switch. A call
  * that writes takes the locks of stdio and the log library, so it must
  * not be made from a signal handler, nor in a forked child before it
@@ -213,11 +225,17 @@ ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
  * outputs keep what the caller put there, so preset them to tell. The
  * pointers are not validated. No descriptor stays open after the call, on
  * any descriptor number (0 included, for a caller with standard input
- * closed), and none is left by a thread cancelled during it: the call
- * makes the open, ioctl and close system calls itself, none of which is a
- * cancellation point.
+ * closed), and none is left by a thread cancelled during it: the open and
+ * the close are system calls the library makes through syscall(), and the
+ * two queries go through the C library's ioctl(), none of which is a
+ * cancellation point. So a client's own test that fakes the device
+ * defines syscall() (SYS_openat and SYS_close) and ioctl(), not open()
+ * and close().
  *
- * Safety: signal handler: yes; after fork: yes.
+ * Safety: signal handler: yes; after fork: yes. These rest on glibc's
+ * manual, which marks syscall() and ioctl() async-signal-safe, and on
+ * bionic, where both are thin wrappers of the system call; POSIX's list
+ * names neither.
  */
 ZELQ_API void zelq_queryScreenDims(int *width, int *height, int display) ZELQ_NOEXCEPT;
 

@@ -491,7 +491,7 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
       SCOPED_TRACE(std::string(c.name) + ", " + each.name);
       SigpipeCase expected = c;
 #if ZELQ_SINK_HIDES_WRITE_ERRORS
-      // The one loss the header states: with the thread's pending set
+      // One of the two losses the header states: with the thread's pending set
       // unreadable and a sink that hides its write errors, a SIGPIPE
       // pending at the end of the call is taken as the call's own.
       if (setting == Setting::kDescriptorTableFull &&

@@ -151,10 +151,11 @@ TEST_F(ScreenDims, WithStandardInputClosedTheDeviceGetsDescriptorZeroAndGivesItB
 }
 
 // A thread cancelled while it queries must leave no descriptor behind:
-// glibc acts on a cancellation at any cancellation point inside the call
-// (its open and close are ones), or else at the loop's own. Counted from
-// /proc, not from the fake's bookkeeping, which forgets a descriptor as
-// soon as its close starts.
+// were the query's open or close glibc's (cancellation points), a
+// cancellation acted on inside one would leave the descriptor open; the
+// query's own system calls are none, so it is acted on at the loop's
+// pthread_testcancel. Counted from /proc, not from the fake's bookkeeping,
+// which forgets a descriptor as soon as its close starts.
 TEST_F(ScreenDims, AThreadCancelledWhileQueryingLeavesNoDescriptorOpen) {
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer does not unpoison the stack that a cancellation

@@ -87,13 +87,13 @@ TEST(StatusScan, ReadsTheSigPndLineAndNothingElseInAnyChunking) {
        ThreadPending::kUnreadable},
       {"no SigPnd line", "Name:\tzelq\nShdPnd:\t0000000000001000\n", ThreadPending::kUnreadable},
       {"empty", "", ThreadPending::kUnreadable},
-      // The SigPnd line and its newlines are 26 bytes: the file ends at the
-      // bound, or one byte past it.
+      // The header's bound is 32 KiB; the SigPnd line and its newlines are
+      // 26 bytes: the file ends at the bound, or one byte past it.
       {"ending at the bound",
-       std::string(StatusScan::kByteLimit - 26, 'x') + "\nSigPnd:\t0000000000001000\n",
+       std::string(32768 - 26, 'x') + "\nSigPnd:\t0000000000001000\n",
        ThreadPending::kYes},
       {"one byte past the bound",
-       std::string(StatusScan::kByteLimit - 25, 'x') + "\nSigPnd:\t0000000000001000\n",
+       std::string(32768 - 25, 'x') + "\nSigPnd:\t0000000000001000\n",
        ThreadPending::kUnreadable},
   };
   for (const ScanCase &row : cases) {
@@ -111,7 +111,7 @@ TEST(StatusScan, StopsAtTheBoundOnBytesThatNeverEnd) {
   std::size_t fed = 0;
   while (scan.feed(endless.data(), endless.size())) {
     fed += endless.size();
-    ASSERT_LE(fed, StatusScan::kByteLimit) << "the scan still wants bytes past its bound";
+    ASSERT_LE(fed, 32768U) << "the scan still wants bytes past its bound";
   }
   EXPECT_STREQ(name_of(scan.answer()), "unreadable");
 }

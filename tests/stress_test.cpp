@@ -1,6 +1,6 @@
 // Load, faults and repetition: counts that must come out exact, resources
 // that must return to where they started. Loop counts scale with
-// ZELQ_STRESS_SCALE (smaller under emulation and sanitizers); every test
+// ZELQ_STRESS_SCALE (smaller under emulation and ThreadSanitizer); every test
 // has a deadline that fails it, naming the run, instead of letting it hang.
 #include <gtest/gtest.h>
 

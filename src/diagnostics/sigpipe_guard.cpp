@@ -60,8 +60,9 @@ bool parse_pending_word(const char *text, unsigned long long &word) noexcept {
 // The thread's status file by thread id: right only where the mounted
 // /proc belongs to the caller's pid namespace.
 int open_status_by_thread_id() noexcept {
+  // A long has at most 20 digits: the path always fits.
   char path[48];
-  std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", static_cast<long>(gettid()));
+  (void)std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", static_cast<long>(gettid()));
   return raw_open(path);
 }
 

@@ -1,5 +1,5 @@
 // Loop counts of the long-running tests, scaled by ZELQ_STRESS_SCALE
-// (1 on the host, smaller under emulation and sanitizers).
+// (1 on the host, smaller under emulation and ThreadSanitizer).
 #pragma once
 
 #include <algorithm>
