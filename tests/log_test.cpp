@@ -26,6 +26,7 @@ struct SwitchCase {
   const char *name;
   void (*set_switch)();
   int always;
+  int severity;
   bool written;
 };
 
@@ -45,33 +46,28 @@ void switch_off_twice_after_on() {
   zelq_disable_runtime_log();
 }
 
+// A severe message switched off writes neither its header nor itself.
 TEST(LogSwitch, DecidesWithAlwaysWhetherAnythingIsWritten) {
   const SwitchCase cases[] = {
-      {"off, always 0", switch_off, 0, false},
-      {"off, always 1", switch_off, 1, true},
-      {"off, always -5", switch_off, -5, true},
-      {"on, always 0", switch_on, 0, true},
-      {"on twice, always 0", switch_on_twice, 0, true},
-      {"on then off, always 0", switch_on_then_off, 0, false},
-      {"off twice after on, always 0", switch_off_twice_after_on, 0, false},
-      {"on then off, always 1", switch_on_then_off, 1, true},
+      {"off, always 0", switch_off, 0, 1, false},
+      {"off, always 0, severity 2", switch_off, 0, 2, false},
+      {"off, always 1", switch_off, 1, 1, true},
+      {"off, always -5", switch_off, -5, 1, true},
+      {"on, always 0", switch_on, 0, 1, true},
+      {"on twice, always 0", switch_on_twice, 0, 1, true},
+      {"on then off, always 0", switch_on_then_off, 0, 1, false},
+      {"off twice after on, always 0", switch_off_twice_after_on, 0, 1, false},
+      {"on then off, always 1", switch_on_then_off, 1, 1, true},
   };
   for (const SwitchCase &c : cases) {
     SCOPED_TRACE(c.name);
     c.set_switch();
     LogCapture capture;
-    zelq_platform_log(c.always, nullptr, 0, 1, "note %d", 3);
+    zelq_platform_log(c.always, "engine.cpp", 12, c.severity, "note %d", 3);
     const auto expected = c.written ? message_writes("note 3") : std::vector<SinkWrite>{};
     EXPECT_EQ(capture.writes(), expected);
   }
   zelq_disable_runtime_log();
-}
-
-TEST(LogSwitch, OffLeavesEvenSevereMessagesAndTheirHeaderUnwritten) {
-  zelq_disable_runtime_log();
-  LogCapture capture;
-  zelq_platform_log(0, "engine.cpp", 12, 2, "lost %s", "frame");
-  EXPECT_EQ(capture.writes(), std::vector<SinkWrite>{});
 }
 
 TEST(LogSeverity, AnyValueButTwoWritesTheMessageAloneAndNeverReadsFileOrLine) {
@@ -106,34 +102,52 @@ TEST(LogSeverity, TwoWritesTheHeaderOnBothSinksThenTheMessage) {
   }
 }
 
-TEST(LogMessage, EmptyFormatStillHandsTheLogAnEmptyRecordAndTheNewline) {
-  LogCapture capture;
-  zelq_platform_log(1, nullptr, 0, 0, "");
-  EXPECT_EQ(capture.writes(), message_writes(""));
-  EXPECT_EQ(capture.records().size(), 2u);
-}
-
-// Both sinks must see every argument from the first: a sink handed an
-// already-read argument list prints garbage or crashes.
-TEST(LogMessage, EachSinkFormatsTheWholeArgumentList) {
-  LogCapture capture;
-  zelq_platform_log(1, nullptr, 0, 0, "%d|%s|%5.2f|%c|%x|%lld|%p|%%|%-4s|%e", -17, "text", 3.14159,
-                    'Q', 0xbeefu, -9000000000LL, reinterpret_cast<void *>(std::uintptr_t{0x1234}),
-                    "ab", 1.5e-7);
-  const std::string expected = "-17|text| 3.14|Q|beef|-9000000000|0x1234|%|ab  |1.500000e-07";
-  EXPECT_EQ(capture.writes(), message_writes(expected));
-}
-
-// The log library keeps at most kRecordTextLimit bytes of a record's text.
-TEST(LogMessage, LongMessagesReachStandardOutputWholeAndTheLogCutToItsLimit) {
-  for (const size_t length : {1019u, 1020u, 5000u}) {
-    SCOPED_TRACE(length);
-    const std::string message = std::string(length, 'k') + "|end";
-    LogCapture capture;
-    zelq_platform_log(1, nullptr, 0, 0, "%s|end", std::string(length, 'k').c_str());
-    const std::vector<SinkWrite> expected = {
-        Out(message), Log(message.substr(0, zelq_test::kRecordTextLimit)), Out("\n"), Log("\n")};
-    EXPECT_EQ(capture.writes(), expected);
+// Each sink gets the whole message, and the log library keeps at most
+// kRecordTextLimit bytes of a record's text. Both sinks must see every
+// argument from the first: a sink handed an already-read argument list
+// prints garbage or crashes. An empty format still makes an empty record.
+TEST(LogMessage, EachSinkGetsTheWholeMessageAndTheLogCutsItToItsLimit) {
+  struct Case {
+    const char *name;
+    void (*log)();
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty format", [] { zelq_platform_log(1, nullptr, 0, 0, ""); }, ""},
+      {"every conversion",
+       [] {
+         zelq_platform_log(1, nullptr, 0, 0, "%d|%s|%5.2f|%c|%x|%lld|%p|%%|%-4s|%e", -17, "text",
+                           3.14159, 'Q', 0xbeefu, -9000000000LL,
+                           reinterpret_cast<void *>(std::uintptr_t{0x1234}), "ab", 1.5e-7);
+       },
+       "-17|text| 3.14|Q|beef|-9000000000|0x1234|%|ab  |1.500000e-07"},
+      {"1023 bytes",
+       [] { zelq_platform_log(1, nullptr, 0, 0, "%s|end", std::string(1019, 'k').c_str()); },
+       std::string(1019, 'k') + "|end"},
+      {"1024 bytes",
+       [] { zelq_platform_log(1, nullptr, 0, 0, "%s|end", std::string(1020, 'k').c_str()); },
+       std::string(1020, 'k') + "|end"},
+      {"5004 bytes",
+       [] { zelq_platform_log(1, nullptr, 0, 0, "%s|end", std::string(5000, 'k').c_str()); },
+       std::string(5000, 'k') + "|end"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SinkWrite> written;
+    {
+      LogCapture capture;
+      c.log();
+      written = capture.writes();
+    }
+    // An empty text makes no write to standard output, and still a record.
+    std::vector<SinkWrite> expected;
+    if (!c.text.empty()) {
+      expected.push_back(Out(c.text));
+    }
+    expected.push_back(Log(c.text.substr(0, zelq_test::kRecordTextLimit)));
+    expected.push_back(Out("\n"));
+    expected.push_back(Log("\n"));
+    EXPECT_EQ(written, expected);
   }
 }
 

@@ -26,36 +26,33 @@ struct SemaphoreOwner {
   zelq_sem *handle;
 };
 
-TEST(SemaphoreAcquire, CountZeroBlocksUntilAnotherThreadReleases) {
-  SemaphoreOwner semaphore(0);
-  ASSERT_NE(semaphore.handle, nullptr);
-  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 0);
-  int result = -2;
-  BackgroundCall waiter("an acquire on count 0",
+// A new semaphore gives its initial count at once; the next acquire
+// blocks until another thread releases, then takes that unit.
+TEST(SemaphoreAcquire, TheInitialCountIsTakenAtOnceAndTheNextBlocksUntilARelease) {
+  for (const int initial : {0, 3}) {
+    SCOPED_TRACE(initial);
+    SemaphoreOwner semaphore(initial);
+    ASSERT_NE(semaphore.handle, nullptr);
+    EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), initial);
+    int taken = 0;
+    {
+      BackgroundCall units("the initial units' acquires", [&] {
+        for (int unit = 0; unit < initial; ++unit) {
+          taken += zelq_sem_acquire(semaphore.handle) == 0;
+        }
+      });
+      ASSERT_TRUE(units.returned_in_time());
+    }
+    EXPECT_EQ(taken, initial);
+    int result = -2;
+    BackgroundCall next("the acquire past the initial count",
                         [&] { result = zelq_sem_acquire(semaphore.handle); });
-  EXPECT_TRUE(waiter.still_blocked());
-  zelq_sem_release(semaphore.handle, 1);
-  ASSERT_TRUE(waiter.returned_in_time());
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 0);
-}
-
-TEST(SemaphoreAcquire, CountThreeGivesThreeUnitsAtOnceAndTheFourthBlocks) {
-  SemaphoreOwner semaphore(3);
-  EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 3);
-  int taken = 0;
-  {
-    BackgroundCall three("three acquires on count 3", [&] {
-      for (int unit = 0; unit < 3; ++unit) {
-        taken += zelq_sem_acquire(semaphore.handle) == 0;
-      }
-    });
-    ASSERT_TRUE(three.returned_in_time());
+    EXPECT_TRUE(next.still_blocked());
+    zelq_sem_release(semaphore.handle, 1);
+    ASSERT_TRUE(next.returned_in_time());
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(zelq_sem_getvalue(semaphore.handle), 0);
   }
-  EXPECT_EQ(taken, 3);
-  BackgroundCall fourth("the fourth acquire", [&] { zelq_sem_acquire(semaphore.handle); });
-  EXPECT_TRUE(fourth.still_blocked());
-  zelq_sem_release(semaphore.handle, 1);
 }
 
 TEST(SemaphoreRelease, PostsExactlyCountUnitsAndNothingForZeroOrLess) {

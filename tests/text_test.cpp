@@ -9,41 +9,50 @@
 
 namespace {
 
+// A buffer of '#' shows what was stored and where the writing stopped.
 TEST(Snprintf, StoresWhatFitsTerminatesAndReturnsTheFullLength) {
   struct Case {
+    const char *name;
     size_t size;
-    const char *expected_buffer;
+    int (*format)(char *buffer, size_t size);
+    int length;
+    const char *stored;  // null: the buffer untouched
+  };
+  const auto twenty = [](char *buffer, size_t size) {
+    return zelq_snprintf(buffer, size, "%s%s", "abcdefghij", "klmnopqrst");
   };
   const Case cases[] = {
-      {8, "abcdefg"},
-      {1, ""},
-      {20, "abcdefghijklmnopqrs"},
-      {21, "abcdefghijklmnopqrst"},
-      {64, "abcdefghijklmnopqrst"},
+      {"cut to 8", 8, twenty, 20, "abcdefg"},
+      {"size 1", 1, twenty, 20, ""},
+      {"one byte short", 20, twenty, 20, "abcdefghijklmnopqrs"},
+      {"exactly enough", 21, twenty, 20, "abcdefghijklmnopqrst"},
+      {"room to spare", 64, twenty, 20, "abcdefghijklmnopqrst"},
+      {"size 0", 0,
+       [](char *buffer, size_t) { return zelq_snprintf(buffer, 0, "%d-%d", 12345, 678); }, 9,
+       nullptr},
+      {"size 0, no buffer", 0,
+       [](char *, size_t) { return zelq_snprintf(nullptr, 0, "%s", "counted"); }, 7, nullptr},
+      {"a string, an integer and a fixed-point number", 64,
+       [](char *buffer, size_t size) {
+         return zelq_snprintf(buffer, size, "%s %d %.3f", "frame", -42, 2.5);
+       },
+       15, "frame -42 2.500"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.size);
-    char buffer[64];
+    SCOPED_TRACE(c.name);
+    char buffer[65];
     std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(zelq_snprintf(buffer, c.size, "%s%s", "abcdefghij", "klmnopqrst"), 20);
-    EXPECT_STREQ(buffer, c.expected_buffer);
-    if (c.size < sizeof buffer) {
+    buffer[64] = '\0';
+    EXPECT_EQ(c.format(buffer, c.size), c.length);
+    if (c.stored == nullptr) {
+      EXPECT_EQ(std::string(buffer), std::string(64, '#'));
+      continue;
+    }
+    EXPECT_STREQ(buffer, c.stored);
+    if (c.size < 64) {
       EXPECT_EQ(buffer[c.size], '#') << "wrote past the stated size";
     }
   }
-}
-
-TEST(Snprintf, SizeZeroLeavesTheBufferUntouched) {
-  char buffer[8] = "keep me";
-  EXPECT_EQ(zelq_snprintf(buffer, 0, "%d-%d", 12345, 678), 9);
-  EXPECT_STREQ(buffer, "keep me");
-  EXPECT_EQ(zelq_snprintf(nullptr, 0, "%s", "counted"), 7);
-}
-
-TEST(Snprintf, FormatsAStringAnIntegerAndAFixedPointNumberAndReturnsTheLength) {
-  char buffer[128];
-  EXPECT_EQ(zelq_snprintf(buffer, sizeof buffer, "%s %d %.3f", "frame", -42, 2.5), 15);
-  EXPECT_STREQ(buffer, "frame -42 2.500");
 }
 
 // Fortified, the C library refuses a %n in a format that could have been
@@ -71,27 +80,33 @@ TEST(Printf, WritesEveryConversionInOrderAndReturnsTheCount) {
   EXPECT_EQ(written, 30);
 }
 
-TEST(Memset, FillsWithTheLowByteAndReturnsTheDestination) {
-  unsigned char bytes[6] = {1, 2, 3, 4, 5, 6};
-  EXPECT_EQ(zelq_memset(bytes + 1, 0x1FF, 4), bytes + 1);
-  const unsigned char expected[6] = {1, 0xFF, 0xFF, 0xFF, 0xFF, 6};
-  EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);
-  EXPECT_EQ(zelq_memset(bytes, -2, 1), bytes);
-  EXPECT_EQ(bytes[0], 0xFE);
-}
-
-TEST(MemcpyAndMemset, CountZeroChangesNothingAndReturnsTheDestination) {
-  char destination[4] = "abc";
-  const char source[4] = "xyz";
-  EXPECT_EQ(zelq_memcpy(destination, source, 0), destination);
-  EXPECT_EQ(zelq_memset(destination, 'q', 0), destination);
-  EXPECT_STREQ(destination, "abc");
-}
-
-TEST(Memcpy, CopiesExactlyCountBytes) {
-  char destination[8] = "-------";
-  EXPECT_EQ(zelq_memcpy(destination + 1, "HELLO", 5), destination + 1);
-  EXPECT_STREQ(destination, "-HELLO-");
+// Each call on "abcdefgh": the bytes afterwards, and the destination
+// returned as its offset into the buffer.
+TEST(MemcpyAndMemset, WriteExactlyCountBytesAndReturnTheDestination) {
+  struct Case {
+    const char *name;
+    void *(*call)(char *bytes);
+    const char *after;
+    int returned;
+  };
+  const Case cases[] = {
+      {"memcpy of 5", [](char *bytes) { return zelq_memcpy(bytes + 1, "HELLO", 5); }, "aHELLOgh",
+       1},
+      {"memcpy of 0", [](char *bytes) { return zelq_memcpy(bytes + 2, "xyz", 0); }, "abcdefgh", 2},
+      {"memset with the low byte of 0x17A",
+       [](char *bytes) { return zelq_memset(bytes + 1, 0x17A, 4); }, "azzzzfgh", 1},
+      {"memset with -2", [](char *bytes) { return zelq_memset(bytes, -2, 1); },
+       "\xfe"
+       "bcdefgh",
+       0},
+      {"memset of 0", [](char *bytes) { return zelq_memset(bytes + 3, 'q', 0); }, "abcdefgh", 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    char bytes[9] = "abcdefgh";
+    EXPECT_EQ(c.call(bytes), bytes + c.returned);
+    EXPECT_STREQ(bytes, c.after);
+  }
 }
 
 TEST(Strcmp, SignFollowsTheFirstDifferingUnsignedByte) {

@@ -14,32 +14,24 @@ namespace {
 
 using zelq_test::BackgroundCall;
 
-TEST(Thread, ArgumentReachesTheRoutineUnchanged) {
-  const zelq_test::Deadline deadline("the create and join", zelq_test::call_deadline());
+// The routine's last act is the release, so once it has been taken the
+// thread has nothing left to do but return: destroy joins it at once, and
+// its result is discarded.
+TEST(Thread, TheArgumentReachesTheRoutineAndDestroyOfAFinishedThreadReturnsZero) {
   struct Seen {
     void *argument = nullptr;
+    zelq_sem *finished = zelq_sem_create(0);
   } seen;
-  auto routine = [](void *argument) -> void * {
-    static_cast<Seen *>(argument)->argument = argument;
-    return nullptr;
-  };
-  const pthread_t thread = zelq_thread_create(routine, &seen);
-  ASSERT_EQ(zelq_thread_destroy(thread), 0);
-  EXPECT_EQ(seen.argument, &seen);
-}
-
-TEST(Thread, DestroyOfAThreadThatHasFinishedItsWorkReturnsZeroAtOnce) {
-  const zelq_test::Deadline deadline("the finished thread's join", zelq_test::call_deadline());
-  // The routine's last act is the release, so once it has been taken the
-  // thread has nothing left to do but return.
-  zelq_sem *finished = zelq_sem_create(0);
   const pthread_t thread = zelq_thread_create(
-      [](void *semaphore) -> void * {
-        zelq_sem_release(static_cast<zelq_sem *>(semaphore), 1);
-        return reinterpret_cast<void *>(std::uintptr_t{0xdead});  // discarded
+      [](void *argument) -> void * {
+        auto *seen_here = static_cast<Seen *>(argument);
+        seen_here->argument = argument;
+        zelq_sem_release(seen_here->finished, 1);
+        return reinterpret_cast<void *>(std::uintptr_t{0xdead});
       },
-      finished);
-  ASSERT_EQ(zelq_sem_acquire(finished), 0);
+      &seen);
+  ASSERT_NE(thread, pthread_t{});
+  ASSERT_EQ(zelq_sem_acquire(seen.finished), 0);
   int status = -1;
   {
     BackgroundCall destroy("zelq_thread_destroy of a finished thread",
@@ -47,7 +39,8 @@ TEST(Thread, DestroyOfAThreadThatHasFinishedItsWorkReturnsZeroAtOnce) {
     ASSERT_TRUE(destroy.returned_in_time());
   }
   EXPECT_EQ(status, 0);
-  zelq_sem_delete(finished);
+  EXPECT_EQ(seen.argument, &seen);
+  zelq_sem_delete(seen.finished);
 }
 
 TEST(Thread, DestroyBlocksUntilTheHeldRoutineIsLetGo) {
