@@ -89,11 +89,9 @@ TEST(StatusScan, ReadsTheSigPndLineAndNothingElseInAnyChunking) {
       {"empty", "", ThreadPending::kUnreadable},
       // The header's bound is 32 KiB; the SigPnd line and its newlines are
       // 26 bytes: the file ends at the bound, or one byte past it.
-      {"ending at the bound",
-       std::string(32768 - 26, 'x') + "\nSigPnd:\t0000000000001000\n",
+      {"ending at the bound", std::string(32768 - 26, 'x') + "\nSigPnd:\t0000000000001000\n",
        ThreadPending::kYes},
-      {"one byte past the bound",
-       std::string(32768 - 25, 'x') + "\nSigPnd:\t0000000000001000\n",
+      {"one byte past the bound", std::string(32768 - 25, 'x') + "\nSigPnd:\t0000000000001000\n",
        ThreadPending::kUnreadable},
   };
   for (const ScanCase &row : cases) {

@@ -19,7 +19,7 @@ class StatusScan {
  public:
   // A real status file is a few KiB (its "Groups:" line about 7 bytes a
   // group); this bound leaves room for thousands of groups.
-  static constexpr std::size_t kByteLimit = 32 * 1024;
+  static constexpr std::size_t kByteLimit = 32768;  // 32 KiB
 
   // Takes the next chunk; returns true while more bytes are wanted.
   bool feed(const char *bytes, std::size_t count) noexcept;
