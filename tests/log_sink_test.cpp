@@ -109,11 +109,13 @@ bool same_signals(const sigset_t &left, const sigset_t &right) {
   return true;
 }
 
-enum class Caller { kSigpipeUnblocked, kSigpipeBlocked, kSigpipeBlockedAndPending };
+enum class Caller { kSigpipeUnblocked, kSigpipeBlocked };
 
 // SIGPIPE's default action ends the process, so a log call that let one
 // through would end this test with it. Standard output is fully buffered
 // into a pipe; a message longer than its buffer is written during the call.
+// (A SIGPIPE pending before the call: the guard's table below, in every
+// setting.)
 TEST(LogSink, ABrokenPipeOnEitherStreamIsIgnoredAndLeavesTheCallersSignalsAsTheyWere) {
   ASSERT_NE(signal(SIGPIPE, SIG_DFL), SIG_ERR);
   const std::string long_message(4 * BUFSIZ, 'p');
@@ -130,8 +132,6 @@ TEST(LogSink, ABrokenPipeOnEitherStreamIsIgnoredAndLeavesTheCallersSignalsAsThey
       {"stderr, severe", stderr, 2, Caller::kSigpipeUnblocked},
       {"stdout, caller blocks SIGPIPE", stdout, 1, Caller::kSigpipeBlocked},
       {"stderr, caller blocks SIGPIPE", stderr, 2, Caller::kSigpipeBlocked},
-      {"stdout, a SIGPIPE already pending", stdout, 2, Caller::kSigpipeBlockedAndPending},
-      {"stderr, a SIGPIPE already pending", stderr, 1, Caller::kSigpipeBlockedAndPending},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,10 +143,6 @@ TEST(LogSink, ABrokenPipeOnEitherStreamIsIgnoredAndLeavesTheCallersSignalsAsThey
     if (c.caller != Caller::kSigpipeUnblocked) {
       ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr), 0);
     }
-    if (c.caller == Caller::kSigpipeBlockedAndPending) {
-      ASSERT_EQ(pthread_kill(pthread_self(), SIGPIPE), 0);
-      ASSERT_TRUE(sigpipe_pending());
-    }
     sigset_t before;
     ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
     {
@@ -156,12 +152,7 @@ TEST(LogSink, ABrokenPipeOnEitherStreamIsIgnoredAndLeavesTheCallersSignalsAsThey
     sigset_t after;
     ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
     EXPECT_TRUE(same_signals(before, after)) << "the caller's signal mask changed";
-    EXPECT_EQ(sigpipe_pending(), c.caller == Caller::kSigpipeBlockedAndPending);
-    // Back to where the case started: the pending signal taken, the mask
-    // restored.
-    const timespec no_wait{};
-    while (sigtimedwait(&sigpipe, nullptr, &no_wait) == SIGPIPE) {
-    }
+    EXPECT_FALSE(sigpipe_pending()) << "the call's own SIGPIPE was left pending";
     ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &original, nullptr), 0);
   }
 }
@@ -517,66 +508,13 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
 
 // ---- errno --------------------------------------------------------------
 
-// A caller logs between a failing call and reading errno: the log must
-// leave errno as it was, and %m must name the caller's error on both
-// sinks, even when the first sink's write fails and sets errno itself.
-TEST(LogSink, TheCallersErrnoSurvivesTheCallAndIsWhatPercentMFormats) {
-  const std::string caller_error = std::strerror(EACCES);
-  struct Case {
-    const char *name;
-    int always;
-    bool stdout_closed;
-  };
-  const Case cases[] = {
-      {"written, stdout healthy", 1, false},
-      {"written, stdout closed", 1, true},
-      {"switched off", 0, false},
-  };
-  zelq_disable_runtime_log();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    zelq_test::OutputCapture err(stderr);
-    std::string out_text;
-    int errno_after = 0;
-    {
-      zelq_test::OutputCapture out(stdout);
-      int saved = -1;
-      if (c.stdout_closed) {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        close(STDOUT_FILENO);
-        setvbuf(stdout, nullptr, _IONBF, 0);
-      }
-      errno = EACCES;
-      zelq_platform_log(c.always, "errno.c", 1, 2, "open failed: %m");
-      errno_after = errno;
-      if (c.stdout_closed) {
-        std::clearerr(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-        setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
-      }
-      out_text = out.flushed();
-    }
-    const std::string log_text = err.flushed();
-    EXPECT_EQ(errno_after, EACCES) << "errno is " << std::strerror(errno_after);
-    if (c.always == 0) {
-      EXPECT_EQ(out_text + log_text, "");
-      continue;
-    }
-    EXPECT_NE(log_text.find("open failed: " + caller_error), std::string::npos) << log_text;
-    if (!c.stdout_closed) {
-      EXPECT_NE(out_text.find("open failed: " + caller_error + "\n"), std::string::npos)
-          << out_text;
-    }
-  }
-}
-
-// Each sink failing in turn, the other healthy or failing too, in a child
-// (SIGPIPE at its default action, so that a SIGPIPE let through ends it):
-// the call returns, errno is the caller's, and %m names the caller's error
-// on a sink that worked. With the descriptor table full, /proc cannot be
-// opened either, and errno must still come back.
+// A caller logs between a failing call and reading errno: in a child
+// (SIGPIPE at its default action, so that a SIGPIPE let through ends it),
+// with each sink healthy, closed or a broken pipe in turn, the call
+// returns, errno is the caller's, and %m names the caller's error on each
+// sink that worked, even where the other's write failed and set errno
+// itself. With the descriptor table full, /proc cannot be opened either,
+// and errno must still come back. Switched off, nothing is written.
 TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
   enum class Stream { kHealthy, kClosed, kBroken };
   struct Case {
@@ -584,24 +522,31 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
     Stream out;
     Stream err;
     bool table_full;
+    int always;
   };
   const Case cases[] = {
-      {"stderr closed", Stream::kHealthy, Stream::kClosed, false},
-      {"stderr broken", Stream::kHealthy, Stream::kBroken, false},
-      {"stderr broken, descriptor table full", Stream::kHealthy, Stream::kBroken, true},
-      {"stdout broken, stderr closed", Stream::kBroken, Stream::kClosed, false},
+      {"both healthy", Stream::kHealthy, Stream::kHealthy, false, 1},
+      {"switched off", Stream::kHealthy, Stream::kHealthy, false, 0},
+      {"stdout closed", Stream::kClosed, Stream::kHealthy, false, 1},
+      {"stderr closed", Stream::kHealthy, Stream::kClosed, false, 1},
+      {"stderr broken", Stream::kHealthy, Stream::kBroken, false, 1},
+      {"stderr broken, descriptor table full", Stream::kHealthy, Stream::kBroken, true, 1},
+      {"stdout broken, stderr closed", Stream::kBroken, Stream::kClosed, false, 1},
       // (A closed stream and a full table exclude each other: the first
       // open would take the closed stream's descriptor.)
       {"stdout broken, stderr broken, descriptor table full", Stream::kBroken, Stream::kBroken,
-       true},
-      {"stdout broken, descriptor table full", Stream::kBroken, Stream::kHealthy, true},
+       true, 1},
+      {"stdout broken, descriptor table full", Stream::kBroken, Stream::kHealthy, true, 1},
   };
   const std::string caller_error = std::strerror(EDOM);
+  zelq_disable_runtime_log();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     int out[2];
+    int err[2];
     int result[2];
     ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
     ASSERT_EQ(pipe(result), 0);
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -610,44 +555,60 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
       signal(SIGPIPE, SIG_DFL);
       close(result[0]);
       close(out[0]);
-      if (c.out == Stream::kBroken) {
-        break_descriptor(STDOUT_FILENO);
-      } else {
-        dup2(out[1], STDOUT_FILENO);
-      }
+      close(err[0]);
+      const auto give = [](Stream stream, int descriptor, int pipe_end) {
+        if (stream == Stream::kBroken) {
+          break_descriptor(descriptor);
+        } else if (stream == Stream::kClosed) {
+          close(descriptor);
+        } else {
+          dup2(pipe_end, descriptor);
+        }
+      };
+      give(c.out, STDOUT_FILENO, out[1]);
+      give(c.err, STDERR_FILENO, err[1]);
       close(out[1]);
-      if (c.err == Stream::kClosed) {
-        close(STDERR_FILENO);
-      } else if (c.err == Stream::kBroken) {
-        break_descriptor(STDERR_FILENO);
-      }
+      close(err[1]);
       setvbuf(stdout, nullptr, _IONBF, 0);
       if (c.table_full && !fill_descriptor_table()) {
         _exit(93);
       }
       errno = EDOM;
-      zelq_platform_log(1, "errno.c", 1, 2, "failed: %m");
+      zelq_platform_log(c.always, "errno.c", 1, 2, "failed: %m");
       const int errno_after = errno;
       _exit(write(result[1], &errno_after, sizeof errno_after) == sizeof errno_after ? 0 : 91);
     }
     close(out[1]);
+    close(err[1]);
     close(result[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::string written;
-    char buffer[4096];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
-      written.append(buffer, static_cast<std::size_t>(got));
-    }
+    const auto read_all = [](int descriptor) {
+      std::string text;
+      char buffer[4096];
+      for (ssize_t got; (got = read(descriptor, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+      }
+      close(descriptor);
+      return text;
+    };
+    const std::string out_text = read_all(out[0]);
+    const std::string err_text = read_all(err[0]);
     int errno_after = 0;
     const bool received = read(result[0], &errno_after, sizeof errno_after) == sizeof errno_after;
-    close(out[0]);
     close(result[0]);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && received)
         << "the child did not return from the call, status " << status;
     EXPECT_EQ(errno_after, EDOM) << "errno is " << std::strerror(errno_after);
+    if (c.always == 0) {
+      EXPECT_EQ(out_text + err_text, "");
+      continue;
+    }
     if (c.out == Stream::kHealthy) {
-      EXPECT_NE(written.find("failed: " + caller_error + "\n"), std::string::npos) << written;
+      EXPECT_NE(out_text.find("failed: " + caller_error + "\n"), std::string::npos) << out_text;
+    }
+    if (c.err == Stream::kHealthy) {
+      EXPECT_NE(err_text.find("failed: " + caller_error), std::string::npos) << err_text;
     }
   }
 }

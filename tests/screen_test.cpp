@@ -196,20 +196,6 @@ TEST_F(ScreenDims, AThreadCancelledWhileQueryingLeavesNoDescriptorOpen) {
             descriptors_before);
 }
 
-TEST_F(ScreenDims, WithoutAnyDeviceFileTheOutputsKeepTheCallersValues) {
-  // No fakes: the real /dev/graphics paths, absent on a build machine.
-  if (access("/dev/graphics", F_OK) == 0) {
-    GTEST_SKIP() << "this machine has /dev/graphics; the fakes cover a missing device";
-  }
-  int width = 5;
-  int height = 6;
-  for (const int display : {0, 1}) {
-    zelq_queryScreenDims(&width, &height, display);
-  }
-  EXPECT_EQ(width, 5);
-  EXPECT_EQ(height, 6);
-}
-
 // Gives this process a private mount namespace (a user namespace too when
 // not root) so it can lay its own /dev without touching the machine's.
 bool enter_private_mount_namespace() {
@@ -241,8 +227,9 @@ enum ChildResult {
   kGainedATerminal = 81,
 };
 
-// The node at /dev/graphics/fb0 in the child's own /dev.
-enum class Node { kRegularFile, kFifo, kTerminal };
+// The node at /dev/graphics/fb0 in the child's own /dev (none: the path
+// is missing, as on a machine without framebuffers).
+enum class Node { kNone, kRegularFile, kFifo, kTerminal };
 
 // The terminal device of this process's session (field 7 of its stat
 // line); 0 when it has none.
@@ -295,7 +282,9 @@ int query_a_node_that_is_no_framebuffer(Node node) {
     return kSetUpFailed;
   }
   const char *path = "/dev/graphics/fb0";
-  if (node == Node::kFifo) {
+  if (node == Node::kNone) {
+    // Nothing at the path.
+  } else if (node == Node::kFifo) {
     if (mkfifo(path, 0644) != 0) {
       return kSetUpFailed;
     }
@@ -374,9 +363,12 @@ TEST_P(ScreenDimsOnRealNodes, ANodeThatIsNoFramebufferLeavesTheOutputsAndReturns
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, ScreenDimsOnRealNodes,
-                         testing::Values(Node::kRegularFile, Node::kFifo, Node::kTerminal),
+                         testing::Values(Node::kNone, Node::kRegularFile, Node::kFifo,
+                                         Node::kTerminal),
                          [](const testing::TestParamInfo<Node> &node) {
                            switch (node.param) {
+                             case Node::kNone:
+                               return "None";
                              case Node::kRegularFile:
                                return "RegularFile";
                              case Node::kFifo:
