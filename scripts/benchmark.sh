@@ -8,10 +8,10 @@
 #       need them) or --benchmark_out=FILE
 #       --benchmark_out_format=json for a machine-readable copy.
 #   scripts/benchmark.sh --instructions [TARGET...]
-#       32-bit ARM, the target: exact instructions per call, counted from
-#       qemu-arm's trace of every executed instruction, for the
-#       arm-android-abi, armhf and arm-android-abi-clang builds (or those
-#       named).
+#       ARM: exact instructions per call, counted from qemu's trace of
+#       every executed instruction, for the 32-bit arm-android-abi, armhf
+#       and arm-android-abi-clang builds and the 64-bit arm64 one (or
+#       those named).
 #   scripts/benchmark.sh --check-instructions TARGET
 #       the guard: counts TARGET's build and compares each export's
 #       instructions inside the library with its baseline in
@@ -21,15 +21,15 @@
 #       both of the above, written to docs/benchmarks.md with the command,
 #       the commit, the machine and the date: the project's measured
 #       figures, which no other document repeats.
-#   scripts/benchmark.sh --target armhf|arm-android-abi [ARGS...]
-#       a smoke run of the timing benchmarks under qemu-arm (times under
+#   scripts/benchmark.sh --target armhf|arm-android-abi|arm64 [ARGS...]
+#       a smoke run of the timing benchmarks under qemu (times under
 #       emulation are not comparable with anything).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 
-INSTRUCTION_TARGETS=(arm-android-abi armhf arm-android-abi-clang)
+INSTRUCTION_TARGETS=(arm-android-abi armhf arm-android-abi-clang arm64)
 
 usage() {
   sed -n '2,26s/^# \{0,1\}//p' "$0"
@@ -80,8 +80,9 @@ run_host() {
     "${arguments[@]}"
 }
 
-# Sets triplet, arch and the packages a 32-bit ARM target needs.
+# Sets triplet, arch, the emulator and the packages an ARM target needs.
 arm_target() {
+  qemu="qemu-arm"
   case "$1" in
     arm-android-abi | arm-android-abi-clang)
       triplet=arm-linux-gnueabi arch=armel qemu_prefix=/usr/arm-linux-gnueabi
@@ -91,6 +92,9 @@ arm_target() {
     armhf)
       triplet=arm-linux-gnueabihf arch=armhf qemu_prefix=/
       zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf ;;
+    arm64)
+      triplet=aarch64-linux-gnu arch=arm64 qemu_prefix=/ qemu=qemu-aarch64
+      zelq_require_packages g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64 ;;
     *) echo "unknown target: $1" >&2; usage >&2; exit 2 ;;
   esac
 }
@@ -106,14 +110,14 @@ configure_arm() {
 # Google Benchmark for the ARM targets comes unpacked from Debian's armel or
 # armhf packages; the run is a smoke run that proves it builds and runs.
 run_arm_smoke() {
-  local target=$1 triplet arch qemu_prefix
+  local target=$1 triplet arch qemu_prefix qemu
   shift
   arm_target "$target"
   local root=build/third_party/benchmark-$arch build=build/bench-$target
   zelq_unpack_packages "$root" "libbenchmark-dev:$arch" "libbenchmark1debian:$arch"
   configure_arm "$target" "$build" -Dbenchmark_DIR="$PWD/$root/usr/lib/$triplet/cmake/benchmark"
   cmake --build "$build" -j "$(nproc)" --target zelq_benchmark
-  LD_LIBRARY_PATH="$PWD/$root/usr/lib/$triplet" qemu-arm -L "$qemu_prefix" \
+  LD_LIBRARY_PATH="$PWD/$root/usr/lib/$triplet" "$qemu" -L "$qemu_prefix" \
     "$build/benchmarks/zelq_benchmark" --benchmark_min_time=0.01 "$@"
 }
 
@@ -122,7 +126,7 @@ run_arm_smoke() {
 # of one call is exact and the same on every run. Writes TARGET's table to
 # build/instructions-TARGET/table.txt.
 count_instructions() {
-  local target=$1 triplet arch qemu_prefix
+  local target=$1 triplet arch qemu_prefix qemu
   arm_target "$target"
   local build=build/instructions-$target
   configure_arm "$target" "$build"
@@ -132,7 +136,7 @@ count_instructions() {
     return 1
   fi
   local probe=$build/benchmarks/zelq_instruction_probe
-  qemu-arm -L "$qemu_prefix" -singlestep -d nochain,exec -D "$build/trace.log" "$probe" \
+  "$qemu" -L "$qemu_prefix" -singlestep -d nochain,exec -D "$build/trace.log" "$probe" \
     >/dev/null 2>"$build/map.txt"
   local compiler
   compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_\(ID\|VERSION\) "\(.*\)")$/\2/p' \

@@ -1,5 +1,5 @@
 #!/usr/bin/perl
-# Cuts a qemu-arm instruction trace (-singlestep -d nochain,exec) of the
+# Cuts a qemu-arm or qemu-aarch64 instruction trace (-singlestep -d nochain,exec) of the
 # instruction probe into per-call counts and prints them as a table.
 #   count_instructions.pl TITLE MAP TRACE PROBE READELF
 # MAP is what the probe wrote on standard error; TRACE the qemu log; PROBE
@@ -10,6 +10,8 @@
 # same for the C library call made directly from the program.
 use strict;
 use warnings;
+# AArch64 addresses run past 32 bits, which this 64-bit perl holds.
+no warnings 'portable';
 
 my ($title, $map_file, $trace_file, $probe, $readelf) = @ARGV;
 die "usage: $0 TITLE MAP TRACE PROBE READELF\n" unless defined $readelf;

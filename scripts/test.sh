@@ -21,6 +21,7 @@ STAGES=(
   "arm-android-abi|g++-arm-linux-gnueabi qemu-user|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"
   "arm-android-abi-clang|clang g++-arm-linux-gnueabi qemu-user|the same built by clang (the NDK's compiler family)"
   "armhf|g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf|the same for hard-float 32-bit ARM Linux"
+  "arm64|g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64|the suite as arm64-v8a code under qemu-aarch64, and the instruction guard"
   "system|g++-arm-linux-gnueabi qemu-system-arm cpio|the Android-ABI suite inside an emulated ARM machine"
 )
 declare -A STAGE_PACKAGES=()
@@ -176,6 +177,11 @@ arm_android_abi_clang_stage() {
 armhf_stage() {
   suite_stage armhf
   scripts/benchmark.sh --check-instructions armhf
+}
+
+arm64_stage() {
+  suite_stage arm64
+  scripts/benchmark.sh --check-instructions arm64
 }
 
 # The Android-ABI suite inside a full-system emulated ARM machine with real

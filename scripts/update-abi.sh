@@ -7,11 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
-zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools g++-arm-linux-gnueabi
+zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools g++-arm-linux-gnueabi \
+  g++-aarch64-linux-gnu android-liblog-dev:arm64
 zelq_fetch_armel_liblog
 
 # preset:baseline name
-builds=(ci:x86_64 arm-android-abi:arm-android-abi)
+builds=(ci:x86_64 arm-android-abi:arm-android-abi arm64:arm64)
 for build in "${builds[@]}"; do
   preset=${build%%:*}
   name=${build#*:}

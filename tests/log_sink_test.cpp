@@ -687,7 +687,7 @@ TEST(LogSink, AnyNodeAtTheStatusPathLeavesTheCallReturning) {
       if (unshare(CLONE_NEWNS) != 0) {
         _exit(kSkipped);
       }
-      if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
           mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0) {
         _exit(kSkipped);
       }

@@ -139,6 +139,10 @@ struct FakeSystem {
 };
 FakeSystem fake;
 
+}  // namespace
+
+// At global scope, so that each fake is the C library's function as the
+// headers declare it (on 32-bit glibc, sigtimedwait is __sigtimedwait64).
 extern "C" int pthread_sigmask(int how, const sigset_t *set, sigset_t *old) {
   static const auto real =
       zelq_test::next_definition<int (*)(int, const sigset_t *, sigset_t *)>("pthread_sigmask");
@@ -181,6 +185,8 @@ extern "C" int sigtimedwait(const sigset_t *set, siginfo_t *info, const struct t
   return SIGPIPE;
 }
 
+namespace {
+
 long fake_status_call(long number, va_list arguments) {
   if (number == SYS_openat) {
     va_arg(arguments, long);
@@ -214,6 +220,8 @@ long fake_status_call(long number, va_list arguments) {
   return -1;
 }
 
+}  // namespace
+
 extern "C" long syscall(long number, ...) {
   va_list arguments;
   va_start(arguments, number);
@@ -231,6 +239,8 @@ extern "C" long syscall(long number, ...) {
   va_end(arguments);
   return result;
 }
+
+namespace {
 
 const std::string kPendingStatus = status_with("", "SigPnd:\t0000000000001000\n");
 const std::string kNoneStatus = status_with("", "SigPnd:\t0000000000000000\n");

@@ -1,8 +1,16 @@
-# Shared part of the 32-bit ARM Linux toolchain files. The including file
-# sets ZELQ_ARM_TRIPLET, ZELQ_ARM_FLAGS and ZELQ_QEMU_PREFIX, and
-# ZELQ_ARM_COMPILER to clang for clang (GCC otherwise).
+# Shared part of the ARM Linux toolchain files. The including file sets
+# ZELQ_ARM_TRIPLET, ZELQ_ARM_FLAGS and ZELQ_QEMU_PREFIX, ZELQ_ARM_COMPILER
+# to clang for clang (GCC otherwise), and for 64-bit ARM
+# ZELQ_ARM_PROCESSOR (aarch64; arm otherwise) and ZELQ_QEMU (qemu-aarch64;
+# qemu-arm otherwise).
+if(NOT ZELQ_ARM_PROCESSOR)
+  set(ZELQ_ARM_PROCESSOR arm)
+endif()
+if(NOT ZELQ_QEMU)
+  set(ZELQ_QEMU qemu-arm)
+endif()
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_SYSTEM_PROCESSOR ${ZELQ_ARM_PROCESSOR})
 
 if(ZELQ_ARM_COMPILER STREQUAL "clang")
   set(CMAKE_C_COMPILER clang)
@@ -43,4 +51,4 @@ endforeach()
 # ctest runs every ARM executable (tests, test discovery, the example)
 # under user-mode emulation; -L names where the target's loader and C
 # library are found.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L ${ZELQ_QEMU_PREFIX})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELQ_QEMU} -L ${ZELQ_QEMU_PREFIX})

@@ -1,7 +1,7 @@
 # Checks that LIBRARY defines exactly the library's 20 functions in its
 # dynamic symbol table, carries the SONAME libzelq_platform.so, and loads
-# nothing but the C library and the log library, and on 32-bit ARM glibc
-# the loader (sanitizer builds add their runtimes, so SANITIZE skips that
+# nothing but the C library and the log library, and on ARM glibc the
+# loader (sanitizer builds add their runtimes, so SANITIZE skips that
 # check).
 # Run as: cmake -DLIBRARY=... -DNM=... -DREADELF=... -P check_exports.cmake
 set(expected
@@ -36,9 +36,10 @@ if(NOT SANITIZE)
   string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]]+\\]" needed_lines "${dynamic}")
   foreach(needed IN LISTS needed_lines)
     string(REGEX REPLACE ".*\\[(.+)\\]" "\\1" needed "${needed}")
-    # glibc's 32-bit ARM stack protector reads its guard from the loader
-    # (__stack_chk_guard in ld-linux.so.3), which is then named too.
-    if(NOT needed MATCHES "^(libc\\.so(\\.[0-9]+)?|liblog\\.so(\\.[0-9]+)?|ld-linux[-a-z]*\\.so\\.[0-9]+)$")
+    # glibc's ARM stack protector reads its guard from the loader
+    # (__stack_chk_guard in ld-linux.so.3, ld-linux-armhf.so.3 or
+    # ld-linux-aarch64.so.1), which is then named too.
+    if(NOT needed MATCHES "^(libc\\.so(\\.[0-9]+)?|liblog\\.so(\\.[0-9]+)?|ld-linux(-armhf)?\\.so\\.3|ld-linux-aarch64\\.so\\.1)$")
       message(FATAL_ERROR "the library loads ${needed}, which it does not need")
     endif()
   endforeach()

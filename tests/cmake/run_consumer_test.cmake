@@ -22,7 +22,8 @@
 # Run as: cmake -DWORK_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DCC=... [-DCXX=...] -DREADELF=...
 #               (-DBUILD_DIR=... | -DTREE=... [-DLIBRARY_ARGS=...]) [-DTOOLCHAIN=...]
 #               [-DEMULATOR=...] [-DC_FLAGS=...] [-DFIND_ROOT=...]
-#               [-DLIBLOG_DIR=... [-DLIBLOG_ROOT=...]] [-DRUNPATH=...] -P run_consumer_test.cmake
+#               [-DLIBLOG_DIR=... [-DLIBLOG_ROOT=...]] [-DRUNPATH=...] [-DMIN_LOAD_ALIGN=...]
+#               -P run_consumer_test.cmake
 cmake_minimum_required(VERSION 3.22)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -187,6 +188,13 @@ if(RUNPATH)
 endif()
 if(NOT "${search_paths}" STREQUAL "${expected_paths}")
   message(FATAL_ERROR "the installed library carries '${search_paths}', not '${expected_paths}'")
+endif()
+
+# The installed library's LOAD segments are aligned as a 64-bit device
+# with 16 KB pages needs (MIN_LOAD_ALIGN).
+if(MIN_LOAD_ALIGN)
+  run(${CMAKE_COMMAND} -DREADELF=${READELF} -DLIBRARY=${staged_prefix}/${libdir}/libzelq_platform.so
+      -DMINIMUM=${MIN_LOAD_ALIGN} -P ${CMAKE_CURRENT_LIST_DIR}/check_page_alignment.cmake)
 endif()
 
 # Programs built here find the installed library, and an unpacked liblog,
