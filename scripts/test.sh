@@ -23,6 +23,7 @@ STAGES=(
   "armhf|g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf|the same for hard-float 32-bit ARM Linux"
   "arm64|g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64|the suite as arm64-v8a code under qemu-aarch64, and the instruction guard"
   "system|g++-arm-linux-gnueabi qemu-system-arm cpio|the Android-ABI suite inside an emulated ARM machine"
+  "system-arm64|g++-aarch64-linux-gnu qemu-system-arm cpio android-liblog-dev:arm64|the arm64 suite inside an emulated AArch64 machine"
 )
 declare -A STAGE_PACKAGES=()
 ALL_STAGES=()
@@ -184,22 +185,35 @@ arm64_stage() {
   scripts/benchmark.sh --check-instructions arm64
 }
 
+# Debian's newest kernel of a flavour (armmp:armhf, arm64:arm64) and its
+# busybox, unpacked under FOLDER.
+zelq_unpack_machine() {
+  local folder=$1 kernel_package=$2 arch=$3 depends kernel
+  zelq_unpack_packages "$folder/busybox" "busybox-static:$arch"
+  # apt's own message, if any, is shown; then ours.
+  if ! depends=$(apt-cache depends "$kernel_package:$arch"); then
+    echo "apt-cache could not resolve $kernel_package:$arch (its message is above)"
+    return 1
+  fi
+  kernel=$(sed -n 's/.*Depends: \(linux-image-[^ :]*\).*/\1/p' <<<"$depends" | head -n 1)
+  [[ -n $kernel ]] || { echo "no $kernel_package:$arch in the package lists"; return 1; }
+  zelq_unpack_packages "$folder/kernel" "$kernel:$arch"
+}
+
 # The Android-ABI suite inside a full-system emulated ARM machine with real
 # framebuffer devices (tests/system/run.sh).
 system_stage() {
   zelq_fetch_armel_liblog
-  zelq_unpack_packages build/third_party/system/busybox busybox-static:armhf
-  local depends kernel
-  # apt's own message, if any, is shown; then ours.
-  if ! depends=$(apt-cache depends linux-image-armmp:armhf); then
-    echo "apt-cache could not resolve linux-image-armmp:armhf (its message is above)"
-    return 1
-  fi
-  kernel=$(sed -n 's/.*Depends: \(linux-image-[^ :]*\).*/\1/p' <<<"$depends" | head -n 1)
-  [[ -n $kernel ]] || { echo "no linux-image-armmp:armhf in the package lists"; return 1; }
-  zelq_unpack_packages build/third_party/system/kernel "$kernel:armhf"
+  zelq_unpack_machine build/third_party/system linux-image-armmp armhf
   build_preset arm-android-abi
   tests/system/run.sh build/arm-android-abi /usr/arm-linux-gnueabi build/third_party/system
+}
+
+# The same for the arm64 build, in an emulated AArch64 machine.
+system_arm64_stage() {
+  zelq_unpack_machine build/third_party/system-arm64 linux-image-arm64 arm64
+  build_preset arm64
+  tests/system/run.sh build/arm64 /usr/aarch64-linux-gnu build/third_party/system-arm64
 }
 
 total_passed=0

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the ARM test executables of a build inside a full-system emulated
-# 32-bit ARM machine (qemu-system-arm, virt board, Cortex-A15) on Debian's
-# armmp kernel, with two virtio-gpu framebuffers at /dev/graphics/fb0 and
-# fb1. Exits with the tests' status; a hang, a panic or a missing piece
-# fails the run with what the console said last.
+# ARM machine on the virt board, with two virtio-gpu framebuffers at
+# /dev/graphics/fb0 and fb1: for a 32-bit build qemu-system-arm with a
+# Cortex-A15 on Debian's armmp kernel, for a 64-bit one
+# qemu-system-aarch64 with a Cortex-A57 on Debian's arm64 kernel. Exits
+# with the tests' status; a hang, a panic or a missing piece fails the
+# run with what the console said last.
 #   tests/system/run.sh BUILD_DIR SYSROOT WORK_DIR
 # BUILD_DIR is an ARM build (the test programs it lists are run, the
 # system tests among them), SYSROOT the folder of its loader and C
@@ -44,12 +46,21 @@ modules=(
   drivers/gpu/drm/virtio/virtio-gpu.ko
 )
 
+# The machine that runs the build's code, from its first test program.
+[[ -f $build/tests/test_programs.txt ]] || fail "no $build/tests/test_programs.txt"
+first_program=$(sed -n '1s/^[^ ]* //p' "$build/tests/test_programs.txt")
+case $(readelf -h "$first_program" | sed -n 's/^ *Machine: *//p') in
+  ARM) machine=(qemu-system-arm -M virt -cpu cortex-a15) ;;
+  AArch64) machine=(qemu-system-aarch64 -M virt -cpu cortex-a57) ;;
+  *) fail "$first_program is neither 32-bit nor 64-bit ARM code" ;;
+esac
+
 mkdir -p "$work"
 kernel_root=$work/kernel
 # The newest by version (glob order would put -59 after -60).
 vmlinuz=$(printf '%s\n' "$kernel_root"/boot/vmlinuz-* | sort -V | tail -n 1)
 [[ -f $vmlinuz ]] ||
-  fail "no kernel under $kernel_root/boot (the set-up unpacks linux-image-*-armmp there)"
+  fail "no kernel under $kernel_root/boot (the stage unpacks Debian's linux-image package there)"
 version=${vmlinuz##*/vmlinuz-}
 busybox=$work/busybox/bin/busybox
 [ -x "$busybox" ] || fail "no static busybox at $busybox"
@@ -92,7 +103,6 @@ copy_at_same_path() {
 # never whatever an older build left in the folder.
 tests=()
 programs=()
-[[ -f $build/tests/test_programs.txt ]] || fail "no $build/tests/test_programs.txt"
 mapfile -t programs <"$build/tests/test_programs.txt"
 for program in "${programs[@]}"; do
   test=${program#* }
@@ -160,7 +170,7 @@ started=$(date +%s)
 status=0
 # -nic none: the virt board would add a network card, whose boot ROM
 # (efi-virtio.rom) comes only with a recommended package; no test needs it.
-timeout --foreground -k 10 "$machine_bound" qemu-system-arm -M virt -cpu cortex-a15 -smp 2 -m 1024 \
+timeout --foreground -k 10 "$machine_bound" "${machine[@]}" -smp 2 -m 1024 \
   -nographic -no-reboot -nic none -kernel "$vmlinuz" -initrd "$initrd" \
   -append "console=ttyAMA0 rdinit=/init quiet panic=-1" \
   -global virtio-mmio.force-legacy=false \
