@@ -19,6 +19,10 @@
  * allows only async-signal-safe calls (a single-threaded parent's child
  * may call everything). A "yes" rests on POSIX's list of async-signal-safe
  * functions, except where a comment names what else it rests on.
+ * On 64-bit ARM (arm64-v8a) only what is pointer-sized changes width: the
+ * thread handle (pthread_t) and the pointers are 8 bytes, and the byte
+ * counts (size_t) 64-bit; int, float and so every count, result and
+ * timestamp keep their 32-bit widths.
  */
 #ifndef ZELQ_PLATFORM_H
 #define ZELQ_PLATFORM_H

@@ -15,7 +15,7 @@ STAGES=(
   "asan||the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   "tsan||the suite under ThreadSanitizer"
   "packager|dpkg-dev|CONTRIBUTING.md's package build as it stands (dpkg-buildflags, build type None, prefix /usr, the suite, a staged install), warnings as errors"
-  "documents|g++-arm-linux-gnueabi g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf|every command block of README.md and CONTRIBUTING.md, as written, from a copy of the checkout"
+  "documents|g++-arm-linux-gnueabi g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user android-liblog-dev:armhf android-liblog-dev:arm64|every command block of README.md and CONTRIBUTING.md, as written, from a copy of the checkout"
   "static|clang-tidy clang-format shellcheck|clang-tidy on every source the library builds, clang-format, shellcheck"
   "valgrind|valgrind|every unit-test program under memcheck"
   "arm-android-abi|g++-arm-linux-gnueabi qemu-user|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"

@@ -1,6 +1,7 @@
 # Checks that Android.bp builds the same sources as CMakeLists.txt, and
-# declares the library's name, liblog, the export list, the 32-bit build,
-# the static C++ runtime and the licence.
+# declares the library's name, liblog, the export list, both ABIs (32-bit
+# and 64-bit), 16 KB pages for arm64, the static C++ runtime and the
+# licence.
 # Run as: cmake -DANDROID_BP=... -DSOURCES="a;b" -P check_android_bp.cmake
 file(READ ${ANDROID_BP} blueprint)
 if(NOT blueprint MATCHES "srcs: \\[([^]]*)\\]")
@@ -21,7 +22,8 @@ if(NOT listed STREQUAL expected)
 endif()
 foreach(required "name: \"libzelq_platform\"" "shared_libs: \\[\"liblog\"\\]"
         "export_include_dirs: \\[\"include\"\\]" "version_script: \"cmake/exports.map\""
-        "stl: \"libc\\+\\+_static\"" "compile_multilib: \"32\""
+        "stl: \"libc\\+\\+_static\"" "compile_multilib: \"both\""
+        "arm64: {[^}]*-Wl,-z,max-page-size=16384"
         "default_applicable_licenses: \\[\"libzelq_platform_license\"\\]"
         "license_kinds: \\[\"SPDX-license-identifier-Apache-2.0\"\\]"
         "license_text: \\[\"LICENSE\"\\]")

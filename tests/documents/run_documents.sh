@@ -31,7 +31,7 @@ SCENARIOS=(
   "example|@checkout run-example"
   "presets|@checkout presets"
   "host|host-library @usr-prefix @gone client-source client-cmake host-client host-pkg-config"
-  "arm|armel-library armhf-library @gone client-source client-cmake armel-toolchain armel-client armel-pkg-config armhf-client"
+  "arm|armel-library armhf-library arm64-library @gone client-source client-cmake armel-toolchain armel-client armel-pkg-config armhf-client arm64-client"
   "subproject|client-source subproject-cmake subproject-build"
   "fetchcontent|@gone client-source fetchcontent-cmake fetchcontent-build"
   "packager|@checkout packager @packaged"
