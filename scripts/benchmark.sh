@@ -228,7 +228,7 @@ record() {
     echo "$host"
     echo '```'
     echo
-    echo "## 32-bit ARM, instructions per call: \`scripts/benchmark.sh --instructions\`"
+    echo "## ARM (32-bit and 64-bit), instructions per call: \`scripts/benchmark.sh --instructions\`"
     echo
     echo "Exact counts. The \`library\` column of each build is the baseline under"
     echo "\`benchmarks/instructions/\` that the ARM stages hold it to; the \`whole\` and"
