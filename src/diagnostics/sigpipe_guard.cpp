@@ -78,7 +78,7 @@ bool sigpipe_pending_anywhere() noexcept {
 // process-wide one. Where it cannot be read the answer is `otherwise`:
 // each caller says which mistake is the safe one.
 bool thread_has_sigpipe_pending(bool otherwise) noexcept {
-  switch (read_thread_status(kThreadStatusPath)) {
+  switch (read_thread_status()) {
     case ThreadPending::kYes:
       return true;
     case ThreadPending::kNo:
@@ -130,8 +130,8 @@ ThreadPending StatusScan::answer() const noexcept { return answer_; }
 // /proc/thread-self (Linux 3.17) names the thread's status in whatever
 // pid namespace the mounted /proc belongs to; older kernels (Android 5
 // devices run 3.10) only have the path by thread id.
-ThreadPending read_thread_status(const char *path) noexcept {
-  int descriptor = raw_open(path);
+ThreadPending read_thread_status() noexcept {
+  int descriptor = raw_open("/proc/thread-self/status");
   if (descriptor < 0) {
     descriptor = open_status_by_thread_id();
   }

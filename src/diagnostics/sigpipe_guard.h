@@ -37,13 +37,10 @@ class StatusScan {
   ThreadPending answer_ = ThreadPending::kUnreadable;
 };
 
-// Opens `path` (or, where it cannot be opened, the status file by thread
-// id, for kernels before 3.17) without blocking and reads it through a
-// StatusScan, which bounds the bytes read.
-ThreadPending read_thread_status(const char *path) noexcept;
-
-// The status file of the calling thread, where Linux 3.17 and later name it.
-inline constexpr char kThreadStatusPath[] = "/proc/thread-self/status";
+// Opens the calling thread's status file (/proc/thread-self/status, or
+// the path by thread id on kernels before 3.17) without blocking and
+// reads it through a StatusScan, which bounds the bytes read.
+ThreadPending read_thread_status() noexcept;
 
 // Blocks SIGPIPE for the calling thread from construction to finish(),
 // then takes the one SIGPIPE that the writes in between raised, if any,
