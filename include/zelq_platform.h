@@ -82,35 +82,40 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * read, so they may be anything. Messages of any length reach standard
  * output whole; the log library may cut a long record to its own limit.
  * The writes of concurrent calls may interleave. Failures of either sink
- * are ignored, and a sink that is a pipe with no reader does not raise
- * SIGPIPE in the caller: the signal is held back during the writes, and
- * only the SIGPIPE that they raised is discarded; one sent to the process
- * before or during the call, or already pending, reaches the caller as it
- * would have without the call, and the signal mask comes back unchanged,
- * with two limits. A SIGPIPE directed at the calling thread (pthread_kill,
- * or a handler's own write) during a call whose write failed merges with
- * the one that write raised, and is discarded with it; with a log library
- * that hides its write errors (Debian's liblog; Android's reports them),
- * one so directed during any call that leaves a SIGPIPE pending may be
- * taken as well. And where the thread's own pending set cannot be read
- * (/proc missing, or the descriptor table full), the call never lets its
- * own SIGPIPE through: with such a log library, one pending when the call
- * ends is taken, from outside or not; with one that reports its errors,
- * one that this thread already had pending merges with the call's own
- * and is taken with it.
+ * are ignored. errno is left as the caller had it, and %m names the
+ * caller's errno on both sinks.
+ * A sink that is a pipe with no reader does not raise SIGPIPE in the
+ * caller. The call blocks SIGPIPE while it writes and then takes the one
+ * its writes raised. Any other SIGPIPE stays pending, with its siginfo, or
+ * is delivered once the call restores the caller's signal mask. Limits:
+ * - A SIGPIPE that the caller's process sends itself with kill() during
+ *   the call looks like a write's (SI_USER, its own pid). It is taken as
+ *   the call's own if no write raised one and it is pending after the
+ *   writes, with a log library that hides its write errors (Debian's
+ *   liblog; Android's reports them) or after a write that failed with
+ *   EPIPE.
+ * - A SIGPIPE sent at the calling thread while the call's own is pending
+ *   merges into it, as standard signals do, and is taken with it.
+ * - A SIGPIPE that the call takes and puts back is pending on the calling
+ *   thread afterwards, even if it was sent to the whole process.
+ * The guard opens no file. Its system calls, besides the writes:
+ *   pthread_sigmask     2, or 1 where the caller blocks SIGPIPE
+ *   sigpending          1 where the caller blocks SIGPIPE; 1 more with a
+ *                       log library that hides its write errors
+ *   rt_sigtimedwait     1 after a write that failed with EPIPE, or with a
+ *                       SIGPIPE pending after a log library that hides
+ *                       its errors; 1 more where the caller blocks SIGPIPE
+ *                       and has one pending
+ *   getpid              1 for each SIGPIPE taken after the writes
+ *   rt_tgsigqueueinfo   1 for each SIGPIPE put back, with a getpid and a
+ *                       gettid
+ * The call is no cancellation point: a thread cancelled during it
+ * finishes the call, and the request acts at the thread's next
+ * cancellation point, with the caller's signal mask back and no SIGPIPE
+ * of the call pending.
  * Standard output is not flushed: text left in its buffer is written
  * later, outside this guard (at exit, say), where a broken pipe still
- * raises SIGPIPE. errno is left as the caller had it, and %m names the
- * caller's errno on both sinks.
- * The guard's cost to a written call: two signal-mask system calls (the
- * block and the restore; a caller that blocks SIGPIPE itself pays a
- * sigpending instead of the restore), one sigpending more with a log
- * library that hides its write errors, and one sigtimedwait where the
- * writes raised a SIGPIPE. It reads the thread's status file only for a
- * caller that blocks SIGPIPE with one pending, or, with a log library that
- * hides its write errors, when one is pending after the writes: opened
- * without blocking, at most 32 KiB of it read whatever stands at the path,
- * and a "SigPnd:" value that is not 1 to 16 hex digits is unreadable.
+ * raises SIGPIPE.
  * Switched off with `always` zero, the call only reads the switch. A call
  * that writes takes the locks of stdio and the log library, so it must
  * not be made from a signal handler, nor in a forked child before it

@@ -1,7 +1,6 @@
 // What the SIGPIPE guard costs a written log call, counted: the signal
-// calls and the status file's raw system calls that reach the C library
-// during one call (the fakes below count them and pass each on), against
-// what the header states for each case.
+// calls that reach the C library during one real call (the fakes below
+// count them and pass each on), against the header's table of them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,7 +25,7 @@ struct Counts {
   int sigmask = 0;
   int sigpending = 0;
   int sigtimedwait = 0;
-  int syscall = 0;
+  int tgsigqueueinfo = 0;
 };
 bool counting = false;
 Counts counted;
@@ -46,14 +45,6 @@ extern "C" int sigpending(sigset_t *set) {
   return real(set);
 }
 
-extern "C" int sigtimedwait(const sigset_t *set, siginfo_t *info, const struct timespec *timeout) {
-  static const auto real =
-      zelq_test::next_definition<int (*)(const sigset_t *, siginfo_t *, const struct timespec *)>(
-          "sigtimedwait");
-  counted.sigtimedwait += counting ? 1 : 0;
-  return real(set, info, timeout);
-}
-
 extern "C" long syscall(long number, ...) {
   static const auto real = zelq_test::next_definition<long (*)(long, ...)>("syscall");
   va_list arguments;
@@ -63,10 +54,10 @@ extern "C" long syscall(long number, ...) {
     argument = va_arg(arguments, long);
   }
   va_end(arguments);
-  // Debian's liblog makes raw calls of its own (gettid); the status file's
-  // are these.
-  const bool status_file = number == SYS_openat || number == SYS_read || number == SYS_close;
-  counted.syscall += counting && status_file ? 1 : 0;
+  // Debian's liblog makes raw calls of its own (gettid); the guard's are
+  // these.
+  counted.sigtimedwait += counting && number == SYS_rt_sigtimedwait ? 1 : 0;
+  counted.tgsigqueueinfo += counting && number == SYS_rt_tgsigqueueinfo ? 1 : 0;
   return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
@@ -85,8 +76,8 @@ Counts count_one_call() {
 void expect_counts(const char *name, const Counts &got, const Counts &stated) {
   EXPECT_EQ(got.sigmask, stated.sigmask) << name << ": pthread_sigmask calls";
   EXPECT_EQ(got.sigpending, stated.sigpending) << name << ": sigpending calls";
-  EXPECT_EQ(got.sigtimedwait, stated.sigtimedwait) << name << ": sigtimedwait calls";
-  EXPECT_EQ(got.syscall, stated.syscall) << name << ": raw system calls (the status file)";
+  EXPECT_EQ(got.sigtimedwait, stated.sigtimedwait) << name << ": rt_sigtimedwait calls";
+  EXPECT_EQ(got.tgsigqueueinfo, stated.tgsigqueueinfo) << name << ": rt_tgsigqueueinfo calls";
 }
 
 // Unbuffered, so that each write of the call reaches the descriptor.
@@ -102,11 +93,10 @@ class QuietUnbufferedOutput {
   zelq_test::DescriptorSwap err_;
 };
 
-// The header's figures: the block and the restore; a caller that blocks
-// SIGPIPE itself a sigpending instead of the restore; one sigpending more
-// with a sink that hides its errors; a sigtimedwait for the SIGPIPE that
-// a broken pipe raised. No status file in any of these. The counts are
-// judged once the streams are back, where a failure can be printed.
+// The header's table of the guard's system calls, for the common cases:
+// sinks that work, a caller that blocks SIGPIPE, and a broken pipe whose
+// SIGPIPE is taken. The counts are judged once the streams are back, where
+// a failure can be printed. (Every other row: tests/sigpipe_guard_test.cpp.)
 TEST(LogGuardCost, TheWrittenCallMakesTheSystemCallsTheHeaderStates) {
   std::fflush(nullptr);
   const int null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio_ext.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,7 +24,6 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/deadline.h"
@@ -167,23 +162,21 @@ TEST(LogSink, ABrokenPipeOnEitherStreamIsIgnoredAndLeavesTheCallersSignalsAsThey
 // until this process has read the rest. For the system-log sink the child
 // fills its standard-error pipe first, so the call waits there as well.
 
-enum class Scenario { kNone, kExternalDuringTheCall, kPendingBefore, kRaisedWithOnePending };
+enum class Scenario {
+  kNone,
+  kExternalDuringTheCall,
+  kThreadDirectedDuringTheCall,
+  kPendingBefore,
+  kRaisedWithOnePending
+};
 enum class WhichSink { kStdout, kSystemLog };
 
 // Where the child makes the call: on its main thread or a second one (the
 // main thread then blocks SIGPIPE, so that one from outside waits for the
-// caller), with the descriptor table full (so that /proc cannot be
-// opened), in hundreds of supplementary groups (so that the status
-// file's "Groups:" line runs to kilobytes before "SigPnd:"), or as the
-// first process of a pid namespace of its own under the parent's /proc,
-// where the thread's id names another task there.
-enum class Setting {
-  kMainThread,
-  kSecondThread,
-  kDescriptorTableFull,
-  kLongGroupList,
-  kForeignPidNamespace
-};
+// caller), or as the first process of a pid namespace of its own, where
+// the sender of a SIGPIPE from outside has no pid (si_pid 0) and the
+// caller's own pid is 1.
+enum class Setting { kMainThread, kSecondThread, kForeignPidNamespace };
 struct NamedSetting {
   Setting setting;
   const char *name;
@@ -191,9 +184,7 @@ struct NamedSetting {
 constexpr NamedSetting kSettings[] = {
     {Setting::kMainThread, "main thread"},
     {Setting::kSecondThread, "second thread"},
-    {Setting::kDescriptorTableFull, "descriptor table full"},
-    {Setting::kLongGroupList, "long group list"},
-    {Setting::kForeignPidNamespace, "pid namespace of its own, /proc of the parent's"},
+    {Setting::kForeignPidNamespace, "pid namespace of its own"},
 };
 
 // In a child: the write end of a pipe whose read end is closed, in place of
@@ -256,23 +247,22 @@ bool fill_descriptor_table() {
   return errno == EMFILE && open("/proc/self/status", O_RDONLY) < 0;
 }
 
-bool join_many_groups() {
-  std::vector<gid_t> groups(600);
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    groups[i] = static_cast<gid_t>(100000 + i);
-  }
-  return setgroups(groups.size(), groups.data()) == 0;
-}
-
 struct CallInChild {
   const SigpipeCase *c;
   Setting setting;
+  int tid_fd;
   ChildOutcome outcome;
 };
 
 void *call_in_child(void *argument) {
   CallInChild &call = *static_cast<CallInChild *>(argument);
   const SigpipeCase &c = *call.c;
+  // Where a SIGPIPE from outside is aimed at this thread, the test needs
+  // its id first.
+  const pid_t caller = static_cast<pid_t>(gettid());
+  if (write(call.tid_fd, &caller, sizeof caller) != sizeof caller) {
+    _exit(95);
+  }
   sigset_t sigpipe;
   sigemptyset(&sigpipe);
   sigaddset(&sigpipe, SIGPIPE);
@@ -287,7 +277,9 @@ void *call_in_child(void *argument) {
   if (c.scenario == Scenario::kPendingBefore || c.scenario == Scenario::kRaisedWithOnePending) {
     kill(getpid(), SIGPIPE);  // process-directed, as from another process
   }
-  if (c.scenario == Scenario::kExternalDuringTheCall && c.sink == WhichSink::kSystemLog) {
+  const bool from_outside = c.scenario == Scenario::kExternalDuringTheCall ||
+                            c.scenario == Scenario::kThreadDirectedDuringTheCall;
+  if (from_outside && c.sink == WhichSink::kSystemLog) {
     // Fill the pipe, so that the call's first record waits for the reader.
     const int flags = fcntl(STDERR_FILENO, F_GETFL);
     fcntl(STDERR_FILENO, F_SETFL, flags | O_NONBLOCK);
@@ -300,11 +292,6 @@ void *call_in_child(void *argument) {
   }
   ChildOutcome &outcome = call.outcome;
   const std::string message(kLongMessage, 'm');
-  if ((call.setting == Setting::kDescriptorTableFull && !fill_descriptor_table()) ||
-      (call.setting == Setting::kLongGroupList && !join_many_groups())) {
-    outcome.skipped = 1;
-    return nullptr;
-  }
   sigset_t before;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
   zelq_platform_log(1, "pipe.c", 5, 1, "%s", message.c_str());
@@ -349,7 +336,8 @@ void enter_foreign_pid_namespace(int result_fd) {
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 94);
 }
 
-[[noreturn]] void run_sigpipe_case(const SigpipeCase &c, Setting setting, int result_fd) {
+[[noreturn]] void run_sigpipe_case(const SigpipeCase &c, Setting setting, int result_fd,
+                                   int tid_fd) {
   if (setting == Setting::kForeignPidNamespace) {
     enter_foreign_pid_namespace(result_fd);
   }
@@ -357,7 +345,7 @@ void enter_foreign_pid_namespace(int result_fd) {
   counting.sa_handler = count_delivery;
   sigemptyset(&counting.sa_mask);
   sigaction(SIGPIPE, &counting, nullptr);
-  CallInChild call{&c, setting, {}};
+  CallInChild call{&c, setting, tid_fd, {}};
   if (setting == Setting::kSecondThread) {
     sigset_t sigpipe;
     sigemptyset(&sigpipe);
@@ -380,7 +368,8 @@ ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
   int out[2];
   int err[2];
   int result[2];
-  if (pipe(out) != 0 || pipe(err) != 0 || pipe(result) != 0) {
+  int tid[2];
+  if (pipe(out) != 0 || pipe(err) != 0 || pipe(result) != 0 || pipe(tid) != 0) {
     ADD_FAILURE() << "no pipes";
     return {};
   }
@@ -390,16 +379,21 @@ ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
     setpgid(0, 0);  // a process group of its own, which the SIGPIPE goes to
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
-    for (const int descriptor : {out[0], out[1], err[0], err[1], result[0]}) {
+    for (const int descriptor : {out[0], out[1], err[0], err[1], result[0], tid[0]}) {
       close(descriptor);
     }
-    run_sigpipe_case(c, setting, result[1]);
+    run_sigpipe_case(c, setting, result[1], tid[1]);
   }
   setpgid(child, child);  // as the child does, whichever runs first
   close(out[1]);
   close(err[1]);
   close(result[1]);
-  const bool external = c.scenario == Scenario::kExternalDuringTheCall;
+  close(tid[1]);
+  pid_t caller = 0;
+  const bool tid_received = read(tid[0], &caller, sizeof caller) == sizeof caller;
+  close(tid[0]);
+  const bool at_thread = c.scenario == Scenario::kThreadDirectedDuringTheCall;
+  const bool external = c.scenario == Scenario::kExternalDuringTheCall || at_thread;
   // Far enough into the message that only stdio's last block may be left.
   const size_t trigger = c.sink == WhichSink::kStdout ? 1 : kLongMessage - 2 * BUFSIZ;
   size_t stdout_bytes = 0;
@@ -433,7 +427,12 @@ ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
       err_open = read(err[0], buffer, sizeof buffer) > 0;
     }
     if (external && !sent && stdout_bytes >= trigger) {
-      kill(-child, SIGPIPE);
+      // Another process's tgkill at the calling thread, or its kill.
+      if (at_thread) {
+        syscall(SYS_tgkill, child, caller, SIGPIPE);
+      } else {
+        kill(-child, SIGPIPE);
+      }
       sent = true;
     }
   }
@@ -444,7 +443,8 @@ ChildOutcome outcome_of(const SigpipeCase &c, Setting setting) {
   close(result[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+  EXPECT_TRUE((tid_received || outcome.skipped == 1) && received && WIFEXITED(status) &&
+              WEXITSTATUS(status) == 0)
       << "the child ended without its outcome, status " << status;
   EXPECT_TRUE(!external || sent || outcome.skipped == 1) << "the child's message never arrived";
   return outcome;
@@ -467,6 +467,12 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
        WhichSink::kStdout, 0, true, 1},
       {"external during the call, blocked, system log", Scenario::kExternalDuringTheCall, true,
        WhichSink::kSystemLog, 0, true, 1},
+      {"another's tgkill at the caller, unblocked, stdout", Scenario::kThreadDirectedDuringTheCall,
+       false, WhichSink::kStdout, 1, false, 0},
+      {"another's tgkill at the caller, unblocked, system log",
+       Scenario::kThreadDirectedDuringTheCall, false, WhichSink::kSystemLog, 1, false, 0},
+      {"another's tgkill at the caller, blocked, system log",
+       Scenario::kThreadDirectedDuringTheCall, true, WhichSink::kSystemLog, 0, true, 1},
       {"pending before, blocked, stdout", Scenario::kPendingBefore, true, WhichSink::kStdout, 0,
        true, 1},
       {"pending before, blocked, system log", Scenario::kPendingBefore, true, WhichSink::kSystemLog,
@@ -480,19 +486,13 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
     const Setting setting = each.setting;
     for (const SigpipeCase &c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", " + each.name);
-      SigpipeCase expected = c;
-#if ZELQ_SINK_HIDES_WRITE_ERRORS
-      // One of the two losses the header states: with the thread's pending set
-      // unreadable and a sink that hides its write errors, a SIGPIPE
-      // pending at the end of the call is taken as the call's own.
-      if (setting == Setting::kDescriptorTableFull &&
-          (c.scenario == Scenario::kExternalDuringTheCall ||
-           c.scenario == Scenario::kPendingBefore)) {
-        expected.delivered_by_return = 0;
-        expected.pending_after = false;
-        expected.delivered_after_unblocking = 0;
+      // The caller's id inside a pid namespace of its own is not the one
+      // the test can aim at.
+      if (setting == Setting::kForeignPidNamespace &&
+          c.scenario == Scenario::kThreadDirectedDuringTheCall) {
+        continue;
       }
-#endif
+      const SigpipeCase &expected = c;
       const ChildOutcome outcome = outcome_of(c, setting);
       if (outcome.skipped == 1) {
         std::printf("skipped: %s, %s (the setting could not be made)\n", c.name, each.name);
@@ -513,8 +513,8 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
 // with each sink healthy, closed or a broken pipe in turn, the call
 // returns, errno is the caller's, and %m names the caller's error on each
 // sink that worked, even where the other's write failed and set errno
-// itself. With the descriptor table full, /proc cannot be opened either,
-// and errno must still come back. Switched off, nothing is written.
+// itself, and with the descriptor table full. Switched off, nothing is
+// written.
 TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
   enum class Stream { kHealthy, kClosed, kBroken };
   struct Case {
@@ -613,121 +613,92 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
   }
 }
 
-// ---- Whatever stands at the status path ---------------------------------
+// ---- Cancellation ---------------------------------------------------------
 
-// A caller that blocks SIGPIPE and has one pending makes the guard read
-// its thread's status file. In a child with a mount namespace of its own
-// and an empty tmpfs over /proc, the path holds each node below in turn
-// (or nothing, as where /proc is absent): the call must return, and the
-// pending SIGPIPE is what the header says of an unreadable status file
-// (kept, unless the sink hides its errors and the guard takes it).
-enum class StatusNode { kAbsent, kFifo, kEndlessDevice, kDirectory, kSocket, kHugeFile };
-
-struct NamedNode {
-  const char *name;
-  StatusNode node;
+// A thread cancelled while its log call is blocked in a write: in a child,
+// both streams are one pipe that the child's main thread reads. Once the
+// call's first bytes arrive, the main thread cancels the caller and closes
+// the pipe, so the call's writes fail with EPIPE and raise SIGPIPE. The
+// call must finish, and the cancellation act at the caller's next
+// cancellation point, where its cleanup handler finds SIGPIPE unblocked,
+// none pending and none delivered.
+struct CancelledCall {
+  int read_end;
+  int mask_had_sigpipe = -1;
+  int pending_in_cleanup = -1;
+  int delivered_in_cleanup = -1;
+  int returned_from_call = 0;
 };
 
-void make_status_node(StatusNode node) {
-  constexpr char kFolder[] = "/proc/thread-self";
-  constexpr char kPath[] = "/proc/thread-self/status";
-  if (node == StatusNode::kAbsent) {
-    return;
-  }
-  if (mkdir(kFolder, 0755) != 0) {
-    _exit(20);
-  }
-  bool made = false;
-  switch (node) {
-    case StatusNode::kFifo:
-      made = mkfifo(kPath, 0644) == 0;
-      break;
-    case StatusNode::kEndlessDevice:
-      made = symlink("/dev/zero", kPath) == 0;
-      break;
-    case StatusNode::kDirectory:
-      made = mkdir(kPath, 0755) == 0;
-      break;
-    case StatusNode::kSocket: {
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::strncpy(address.sun_path, kPath, sizeof address.sun_path - 1);
-      const int socket_descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
-      made = socket_descriptor >= 0 &&
-             bind(socket_descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-      break;
-    }
-    case StatusNode::kHugeFile: {
-      const int file = open(kPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      const std::string line(1 << 20, 'x');
-      made =
-          file >= 0 && write(file, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-      break;
-    }
-    case StatusNode::kAbsent:
-      break;
-  }
-  if (!made) {
-    _exit(21);
-  }
+void record_in_cleanup(void *argument) {
+  auto &call = *static_cast<CancelledCall *>(argument);
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  call.mask_had_sigpipe = sigismember(&mask, SIGPIPE);
+  call.pending_in_cleanup = sigpipe_pending() ? 1 : 0;
+  call.delivered_in_cleanup = deliveries;
 }
 
-TEST(LogSink, AnyNodeAtTheStatusPathLeavesTheCallReturning) {
-  constexpr NamedNode kNodes[] = {
-      {"no /proc", StatusNode::kAbsent},         {"a FIFO", StatusNode::kFifo},
-      {"/dev/zero", StatusNode::kEndlessDevice}, {"a directory", StatusNode::kDirectory},
-      {"a socket", StatusNode::kSocket},         {"a 1 MiB file", StatusNode::kHugeFile},
-  };
-  constexpr int kSkipped = 30;
-  for (const NamedNode &node : kNodes) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      if (unshare(CLONE_NEWNS) != 0) {
-        _exit(kSkipped);
-      }
-      if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0) {
-        _exit(kSkipped);
-      }
-      make_status_node(node.node);
-      const int null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
-      dup2(null_device, STDOUT_FILENO);
-      dup2(null_device, STDERR_FILENO);
-      sigset_t sigpipe;
-      sigemptyset(&sigpipe);
-      sigaddset(&sigpipe, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
-      pthread_kill(pthread_self(), SIGPIPE);
-      zelq_platform_log(1, "file.c", 1, 1, "status at %s", node.name);
-      std::fflush(stdout);
-      const bool kept = sigpipe_pending();
-      _exit(kept == (ZELQ_SINK_HIDES_WRITE_ERRORS == 0) ? 0 : 22);
+void *log_until_cancelled(void *argument) {
+  auto &call = *static_cast<CancelledCall *>(argument);
+  const std::string message(kLongMessage, 'c');
+  pthread_cleanup_push(record_in_cleanup, &call);
+  zelq_platform_log(1, "cancel.c", 1, 1, "%s", message.c_str());
+  call.returned_from_call = 1;
+  pthread_testcancel();
+  pthread_cleanup_pop(0);
+  return nullptr;
+}
+
+TEST(LogSink, ACancelledCallFinishesAndLeavesWithTheCallersMaskAndNoSigpipe) {
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(result[0]);
+    struct sigaction counting {};
+    counting.sa_handler = count_delivery;
+    sigemptyset(&counting.sa_mask);
+    sigaction(SIGPIPE, &counting, nullptr);
+    int streams[2];
+    if (pipe(streams) != 0) {
+      _exit(90);
     }
-    const auto deadline = std::chrono::steady_clock::now() + zelq_test::call_deadline();
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    dup2(streams[1], STDOUT_FILENO);
+    dup2(streams[1], STDERR_FILENO);
+    close(streams[1]);
+    CancelledCall call{streams[0]};
+    pthread_t caller;
+    if (pthread_create(&caller, nullptr, log_until_cancelled, &call) != 0) {
+      _exit(91);
     }
-    if (ended == 0) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ADD_FAILURE() << node.name << ": the log call did not return within "
-                    << zelq_test::call_deadline().count() << " s";
-      continue;
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << node.name << ": the child ended by signal "
-                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WEXITSTATUS(status) == kSkipped) {
-      GTEST_SKIP() << "skipped: a mount namespace of its own needs root (CAP_SYS_ADMIN)";
-    }
-    EXPECT_EQ(WEXITSTATUS(status), 0)
-        << node.name << ": 20/21 the node could not be made, 22 the pending SIGPIPE was "
-        << (ZELQ_SINK_HIDES_WRITE_ERRORS == 0 ? "taken" : "kept");
+    char first[1];
+    const bool inside = read(streams[0], first, sizeof first) == 1;
+    pthread_cancel(caller);
+    close(streams[0]);
+    void *ended = nullptr;
+    pthread_join(caller, &ended);
+    const int facts[] = {inside ? 1 : 0,          ended == PTHREAD_CANCELED ? 1 : 0,
+                         call.returned_from_call, call.mask_had_sigpipe,
+                         call.pending_in_cleanup, call.delivered_in_cleanup};
+    _exit(write(result[1], facts, sizeof facts) == sizeof facts ? 0 : 92);
   }
+  close(result[1]);
+  int facts[6] = {-1, -1, -1, -1, -1, -1};
+  const bool received = read(result[0], facts, sizeof facts) == sizeof facts;
+  close(result[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the child ended without its outcome, status " << status;
+  EXPECT_EQ(facts[0], 1) << "the call's first bytes never arrived";
+  EXPECT_EQ(facts[1], 1) << "the caller was not cancelled";
+  EXPECT_EQ(facts[2], 1) << "cancelled inside the call";
+  EXPECT_EQ(facts[3], 0) << "SIGPIPE still blocked in the cleanup handler";
+  EXPECT_EQ(facts[4], 0) << "a SIGPIPE pending in the cleanup handler";
+  EXPECT_EQ(facts[5], 0) << "the call's SIGPIPE delivered";
 }
 
 }  // namespace

@@ -1,20 +1,19 @@
-// The log's SIGPIPE guard on its own, built into this program with the
-// system calls it makes faked: what the status scan makes of a status
-// file's bytes, and what the guard decides from each state a caller and
-// its writes can leave (signal taken or left, /proc read or not, mask put
-// back or not).
+// The log's SIGPIPE guard on its own, built into this program over a
+// faked kernel: the calling thread's mask, its own pending SIGPIPE and the
+// process's, each with its siginfo, merged as the kernel merges a standard
+// signal. Each row names the caller's state, what happens during the
+// writes, and what must be pending, and where, once the guard is done.
 #include "sigpipe_guard.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,138 +23,117 @@
 namespace {
 
 using zelq_sigpipe::SigpipeGuard;
-using zelq_sigpipe::StatusScan;
-using zelq_sigpipe::ThreadPending;
 
-// ---- The status scan ------------------------------------------------------
-
-const char *name_of(ThreadPending answer) {
-  switch (answer) {
-    case ThreadPending::kYes:
-      return "pending";
-    case ThreadPending::kNo:
-      return "not pending";
-    case ThreadPending::kUnreadable:
-      break;
-  }
-  return "unreadable";
-}
-
-std::string status_with(const std::string &before, const std::string &sigpnd_line) {
-  return "Name:\tzelq\nState:\tR (running)\n" + before + "SigQ:\t0/63432\n" + sigpnd_line +
-         "ShdPnd:\t0000000000001000\nSigBlk:\t0000000000001000\n";
-}
-
-ThreadPending scan_in_chunks(const std::string &bytes, std::size_t chunk) {
-  StatusScan scan;
-  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
-    if (!scan.feed(bytes.data() + at, std::min(chunk, bytes.size() - at))) {
-      break;
-    }
-  }
-  return scan.answer();
-}
-
-struct ScanCase {
-  const char *name;
-  std::string bytes;
-  ThreadPending expected;
+// A pending SIGPIPE as the tests tell them apart: who sent it and how.
+enum class Sender {
+  kNone,
+  kOwn,           // SI_USER, this process: a write's, or its own kill()'s
+  kForeignKill,   // another process's kill(): SI_USER, its pid
+  kForeignTgkill  // another process's tgkill() at this thread: SI_TKILL
 };
 
-// SIGPIPE is signal 13: bit 12 of the word, 0x1000.
-TEST(StatusScan, ReadsTheSigPndLineAndNothingElseInAnyChunking) {
-  const std::string groups(10000, '7');
-  const ScanCase cases[] = {
-      {"pending", status_with("", "SigPnd:\t0000000000001000\n"), ThreadPending::kYes},
-      {"none pending", status_with("", "SigPnd:\t0000000000000000\n"), ThreadPending::kNo},
-      {"other signals only", status_with("", "SigPnd:\tfffffffffffFEfff\n"), ThreadPending::kNo},
-      {"upper-case digits", status_with("", "SigPnd:\t000000000000100A\n"), ThreadPending::kYes},
-      {"after a 10 KB line",
-       status_with("Groups:\t" + groups + "\n", "SigPnd:\t0000000000001000\n"),
-       ThreadPending::kYes},
-      {"a prefix is not the field", "XSigPnd:\t0000000000001000\n", ThreadPending::kUnreadable},
-      {"no digits", status_with("", "SigPnd:\tzzzz\n"), ThreadPending::kUnreadable},
-      {"nothing after the colon", status_with("", "SigPnd:\n"), ThreadPending::kUnreadable},
-      {"a 0x prefix", status_with("", "SigPnd:\t0x\n"), ThreadPending::kUnreadable},
-      {"junk after the digits", status_with("", "SigPnd:\t0000000000001000 x\n"),
-       ThreadPending::kUnreadable},
-      {"seventeen digits", status_with("", "SigPnd:\t00000000000001000\n"),
-       ThreadPending::kUnreadable},
-      {"a line too long to be the one",
-       status_with("", "SigPnd:" + std::string(60, ' ') + "1000\n"), ThreadPending::kUnreadable},
-      {"no newline at the end", "Name:\tzelq\nSigPnd:\t0000000000001000",
-       ThreadPending::kUnreadable},
-      {"no SigPnd line", "Name:\tzelq\nShdPnd:\t0000000000001000\n", ThreadPending::kUnreadable},
-      {"empty", "", ThreadPending::kUnreadable},
-      // The header's bound is 32 KiB; the SigPnd line and its newlines are
-      // 26 bytes: the file ends at the bound, or one byte past it.
-      {"ending at the bound", std::string(32768 - 26, 'x') + "\nSigPnd:\t0000000000001000\n",
-       ThreadPending::kYes},
-      {"one byte past the bound", std::string(32768 - 25, 'x') + "\nSigPnd:\t0000000000001000\n",
-       ThreadPending::kUnreadable},
-  };
-  for (const ScanCase &row : cases) {
-    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{512}}) {
-      EXPECT_STREQ(name_of(scan_in_chunks(row.bytes, chunk)), name_of(row.expected))
-          << row.name << ", " << chunk << "-byte chunks";
+const char *name_of(Sender sender) {
+  switch (sender) {
+    case Sender::kNone:
+      return "none";
+    case Sender::kOwn:
+      return "its own process's";
+    case Sender::kForeignKill:
+      return "another's kill";
+    case Sender::kForeignTgkill:
+      return "another's tgkill";
+  }
+  return "?";
+}
+
+siginfo_t siginfo_of(Sender sender) {
+  siginfo_t info;
+  std::memset(&info, 0, sizeof info);
+  info.si_signo = SIGPIPE;
+  const bool foreign = sender == Sender::kForeignKill || sender == Sender::kForeignTgkill;
+  info.si_code = sender == Sender::kForeignTgkill ? SI_TKILL : SI_USER;
+  info.si_pid = foreign ? getpid() + 1 : getpid();
+  info.si_uid = 1000;
+  return info;
+}
+
+// Which sender a siginfo came from; a siginfo changed on its way back
+// (another code, pid or uid) is none of them.
+Sender sender_of(const siginfo_t &info) {
+  for (const Sender sender : {Sender::kOwn, Sender::kForeignKill, Sender::kForeignTgkill}) {
+    const siginfo_t expected = siginfo_of(sender);
+    if (info.si_signo == expected.si_signo && info.si_code == expected.si_code &&
+        info.si_pid == expected.si_pid && info.si_uid == expected.si_uid) {
+      return sender;
     }
   }
+  return Sender::kNone;
 }
 
-// A file that never ends is read no further than the bound.
-TEST(StatusScan, StopsAtTheBoundOnBytesThatNeverEnd) {
-  StatusScan scan;
-  const std::string endless(512, '0');
-  std::size_t fed = 0;
-  while (scan.feed(endless.data(), endless.size())) {
-    fed += endless.size();
-    ASSERT_LE(fed, 32768U) << "the scan still wants bytes past its bound";
+// One pending slot: the thread's or the process's. A standard signal
+// arriving where one is pending merges into it; the first siginfo stays.
+struct Slot {
+  bool pending = false;
+  siginfo_t info{};
+
+  void raise(Sender from) {
+    if (!pending) {
+      pending = true;
+      info = siginfo_of(from);
+    }
   }
-  EXPECT_STREQ(name_of(scan.answer()), "unreadable");
-}
+};
 
-// ---- The guard, over a faked system ---------------------------------------
+// What happens while the guard holds SIGPIPE back.
+enum class Event {
+  kBrokenPipe,        // a write fails with EPIPE and raises SIGPIPE
+  kEpipeWithoutOne,   // a write fails with EPIPE, no SIGPIPE (MSG_NOSIGNAL)
+  kClosedStream,      // a write fails with EBADF
+  kHiddenBrokenPipe,  // a sink that hides errors raises SIGPIPE, reports none
+  kSelfKill,          // the process kill()s itself
+  kForeignKill,       // another process kill()s this one
+  kForeignTgkill,     // another process tgkill()s this thread
+};
 
-// What the fakes below answer and record while a row runs (active). They
-// stand in front of the C library's pthread_sigmask, sigpending,
-// sigtimedwait and syscall, which the guard calls; inactive, they pass
-// every call on.
-struct FakeSystem {
+struct Kernel {
   bool active = false;
-  bool caller_blocks = false;
-  std::vector<bool> pending;  // what each sigpending call finds, in turn
-  // The status file's bytes; empty: every status path refuses the open.
-  std::string status;
-  bool thread_self_refused = false;  // /proc/thread-self refused (before 3.17)
-  int descriptor = 7;                // what an open that works returns
-
+  bool blocked = false;  // SIGPIPE in the thread's mask
+  int cancel_state = PTHREAD_CANCEL_ENABLE;
+  Slot thread;
+  Slot process;
+  int sigmask_calls = 0;
   int sigpending_calls = 0;
-  int opens = 0;
-  int closes = 0;
-  int taken = 0;
-  bool restored = false;
-  std::vector<std::string> opened_paths;
-  std::size_t read_at = 0;
+  int waits = 0;
+  int put_backs = 0;
+  std::vector<std::string> faults;
 };
-FakeSystem fake;
+Kernel kernel;
 
 }  // namespace
 
 // At global scope, so that each fake is the C library's function as the
-// headers declare it (on 32-bit glibc, sigtimedwait is __sigtimedwait64).
+// headers declare it; inactive, each passes the call on.
 extern "C" int pthread_sigmask(int how, const sigset_t *set, sigset_t *old) {
   static const auto real =
       zelq_test::next_definition<int (*)(int, const sigset_t *, sigset_t *)>("pthread_sigmask");
-  if (!fake.active) {
+  if (!kernel.active) {
     return real(how, set, old);
   }
-  if (how == SIG_SETMASK) {
-    fake.restored = true;
-  }
+  ++kernel.sigmask_calls;
   if (old != nullptr) {
     sigemptyset(old);
-    if (fake.caller_blocks) {
+    if (kernel.blocked) {
       sigaddset(old, SIGPIPE);
+    }
+  }
+  if (set != nullptr) {
+    const bool named = sigismember(set, SIGPIPE) == 1;
+    if (how == SIG_BLOCK) {
+      kernel.blocked = kernel.blocked || named;
+    } else if (how == SIG_UNBLOCK) {
+      kernel.blocked = kernel.blocked && !named;
+    } else {
+      kernel.blocked = named;
     }
   }
   return 0;
@@ -163,61 +141,72 @@ extern "C" int pthread_sigmask(int how, const sigset_t *set, sigset_t *old) {
 
 extern "C" int sigpending(sigset_t *set) {
   static const auto real = zelq_test::next_definition<int (*)(sigset_t *)>("sigpending");
-  if (!fake.active) {
+  if (!kernel.active) {
     return real(set);
   }
-  const std::size_t call = static_cast<std::size_t>(fake.sigpending_calls++);
+  ++kernel.sigpending_calls;
   sigemptyset(set);
-  if (call < fake.pending.size() && fake.pending[call]) {
+  if (kernel.thread.pending || kernel.process.pending) {
     sigaddset(set, SIGPIPE);
   }
   return 0;
 }
 
-extern "C" int sigtimedwait(const sigset_t *set, siginfo_t *info, const struct timespec *timeout) {
+extern "C" int pthread_setcancelstate(int state, int *old) {
   static const auto real =
-      zelq_test::next_definition<int (*)(const sigset_t *, siginfo_t *, const struct timespec *)>(
-          "sigtimedwait");
-  if (!fake.active) {
-    return real(set, info, timeout);
+      zelq_test::next_definition<int (*)(int, int *)>("pthread_setcancelstate");
+  if (!kernel.active) {
+    return real(state, old);
   }
-  ++fake.taken;
-  return SIGPIPE;
+  if (old != nullptr) {
+    *old = kernel.cancel_state;
+  }
+  kernel.cancel_state = state;
+  return 0;
 }
 
 namespace {
 
-long fake_status_call(long number, va_list arguments) {
-  if (number == SYS_openat) {
-    va_arg(arguments, long);
-    const std::string path = va_arg(arguments, const char *);
-    fake.opened_paths.push_back(path);
-    const bool refused =
-        fake.status.empty() || (fake.thread_self_refused && path == "/proc/thread-self/status");
-    if (refused) {
-      errno = ENOENT;
-      return -1;
-    }
-    ++fake.opens;
-    fake.read_at = 0;
-    return fake.descriptor;
+// rt_sigtimedwait(set, info, timeout, set size): the thread's slot first.
+long fake_wait(va_list arguments) {
+  const auto *set = va_arg(arguments, const unsigned long long *);
+  auto *info = va_arg(arguments, siginfo_t *);
+  const auto *timeout = va_arg(arguments, const long *);
+  const auto set_size = va_arg(arguments, unsigned long);
+  ++kernel.waits;
+  if (*set != (1ULL << (SIGPIPE - 1)) || set_size != 8 || timeout == nullptr || timeout[0] != 0 ||
+      timeout[1] != 0) {
+    kernel.faults.push_back("rt_sigtimedwait asked for more than SIGPIPE, or may wait");
   }
-  if (number == SYS_read) {
-    va_arg(arguments, long);
-    char *buffer = va_arg(arguments, char *);
-    const std::size_t size = va_arg(arguments, std::size_t);
-    const std::size_t count = std::min(size, fake.status.size() - fake.read_at);
-    std::memcpy(buffer, fake.status.data() + fake.read_at, count);
-    fake.read_at += count;
-    return static_cast<long>(count);
+  if (!kernel.blocked) {
+    kernel.faults.push_back("rt_sigtimedwait with SIGPIPE unblocked");
   }
-  if (number == SYS_close) {
-    EXPECT_EQ(va_arg(arguments, long), fake.descriptor) << "closed a descriptor it did not open";
-    ++fake.closes;
-    return 0;
+  Slot &slot = kernel.thread.pending ? kernel.thread : kernel.process;
+  if (!slot.pending) {
+    errno = EAGAIN;
+    return -1;
   }
-  ADD_FAILURE() << "the guard made system call " << number;
-  return -1;
+  *info = slot.info;
+  slot = Slot{};
+  return SIGPIPE;
+}
+
+// rt_tgsigqueueinfo(pid, tid, signal, info): to this thread's slot.
+long fake_queue(va_list arguments) {
+  const long pid = va_arg(arguments, long);
+  const long tid = va_arg(arguments, long);
+  const long signal = va_arg(arguments, long);
+  const auto *info = va_arg(arguments, const siginfo_t *);
+  ++kernel.put_backs;
+  if (pid != getpid() || tid != gettid() || signal != SIGPIPE) {
+    kernel.faults.push_back("put back to another thread or as another signal");
+    return -1;
+  }
+  if (!kernel.thread.pending) {
+    kernel.thread.pending = true;
+    kernel.thread.info = *info;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -226,15 +215,20 @@ extern "C" long syscall(long number, ...) {
   va_list arguments;
   va_start(arguments, number);
   long result = 0;
-  if (fake.active) {
-    result = fake_status_call(number, arguments);
-  } else {
+  if (!kernel.active) {
     static const auto real = zelq_test::next_definition<long (*)(long, ...)>("syscall");
     long a[6];
     for (long &argument : a) {
       argument = va_arg(arguments, long);
     }
     result = real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+  } else if (number == SYS_rt_sigtimedwait) {
+    result = fake_wait(arguments);
+  } else if (number == SYS_rt_tgsigqueueinfo) {
+    result = fake_queue(arguments);
+  } else {
+    kernel.faults.push_back("system call " + std::to_string(number));
+    result = -1;
   }
   va_end(arguments);
   return result;
@@ -242,184 +236,324 @@ extern "C" long syscall(long number, ...) {
 
 namespace {
 
-const std::string kPendingStatus = status_with("", "SigPnd:\t0000000000001000\n");
-const std::string kNoneStatus = status_with("", "SigPnd:\t0000000000000000\n");
-const std::string kUnreadableStatus;  // every status path refuses the open
+// Runs the events between the guard's start and finish, as the writes of
+// one log call would meet them.
+void happen(Event event, SigpipeGuard &guard) {
+  switch (event) {
+    case Event::kBrokenPipe:
+      kernel.thread.raise(Sender::kOwn);
+      guard.note_failure(EPIPE);
+      break;
+    case Event::kEpipeWithoutOne:
+      guard.note_failure(EPIPE);
+      break;
+    case Event::kClosedStream:
+      guard.note_failure(EBADF);
+      break;
+    case Event::kHiddenBrokenPipe:
+      kernel.thread.raise(Sender::kOwn);
+      break;
+    case Event::kSelfKill:
+      kernel.process.raise(Sender::kOwn);
+      break;
+    case Event::kForeignKill:
+      kernel.process.raise(Sender::kForeignKill);
+      break;
+    case Event::kForeignTgkill:
+      kernel.thread.raise(Sender::kForeignTgkill);
+      break;
+  }
+}
 
-struct GuardCase {
+struct Calls {
+  int sigmask;
+  int sigpending;
+  int waits;
+  int put_backs;
+};
+
+struct GuardRow {
   const char *name;
   bool caller_blocks;
-  std::vector<bool> pending;  // sigpending's answers, in turn
-  std::string status;
-  std::vector<int> failures;  // each write's errno, for the writes that failed
+  Sender thread_before;   // pending on the thread before the call
+  Sender process_before;  // pending on the process before the call
   bool sink_hides_errors;
-  // What the guard must do.
-  bool takes;
-  int opens;
+  std::vector<Event> events;
+  Sender thread_after;  // what must be pending afterwards
+  Sender process_after;
+  Calls calls;  // the header's table of the guard's system calls
 };
 
-struct GuardOutcome {
-  bool takes;
-  int opens;
-  bool restored;
-};
-
-GuardOutcome run_guard(const GuardCase &row) {
-  fake = FakeSystem{};
-  fake.caller_blocks = row.caller_blocks;
-  fake.pending = row.pending;
-  fake.status = row.status;
-  fake.active = true;
-  {
-    SigpipeGuard guard(row.sink_hides_errors);
-    for (const int error : row.failures) {
-      guard.note_failure(error);
-    }
-    guard.finish();
-  }
-  fake.active = false;
-  EXPECT_EQ(fake.closes, fake.opens) << row.name << ": a status descriptor left open";
-  EXPECT_LE(fake.taken, 1) << row.name;
-  return {fake.taken == 1, fake.opens, fake.restored};
-}
-
-// The rows follow the cases the guard tells apart. "Outside" is a SIGPIPE
-// sent to the process, which stays; "own" is one this thread had pending
-// already, which the writes' one merges into.
-TEST(SigpipeGuard, TakesExactlyTheWritesOwnSigpipeInEveryState) {
-  const GuardCase cases[] = {
-      {"writes that worked", false, {}, kNoneStatus, {}, false, false, 0},
-      {"a broken pipe", false, {}, kNoneStatus, {EPIPE}, false, true, 0},
-      {"a closed stream (EBADF) raises none", false, {}, kNoneStatus, {EBADF}, false, false, 0},
-      {"hidden errors, none pending after", false, {false}, kNoneStatus, {}, true, false, 0},
-      {"hidden errors, the thread's own pending after",
+// What the header states: the written call's SIGPIPE is taken, any other
+// stays with its siginfo (put back on the thread where it was taken), and
+// the limits named there (a self-sent kill() that looks like a write's, a
+// tgkill merged into the call's own).
+TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
+  using E = Event;
+  using S = Sender;
+  const S no = S::kNone;
+  const GuardRow rows[] = {
+      // The caller lets SIGPIPE through, so nothing was pending before.
+      {"writes that worked", false, no, no, false, {}, no, no, {2, 0, 0, 0}},
+      {"a broken pipe", false, no, no, false, {E::kBrokenPipe}, no, no, {2, 0, 1, 0}},
+      {"two broken pipes",
        false,
-       {true},
-       kPendingStatus,
+       no,
+       no,
+       false,
+       {E::kBrokenPipe, E::kBrokenPipe},
+       no,
+       no,
+       {2, 0, 1, 0}},
+      {"a closed stream raises none",
+       false,
+       no,
+       no,
+       false,
+       {E::kClosedStream},
+       no,
+       no,
+       {2, 0, 0, 0}},
+      {"hidden errors, nothing raised", false, no, no, true, {}, no, no, {2, 1, 0, 0}},
+      {"hidden errors, a broken pipe",
+       false,
+       no,
+       no,
+       true,
+       {E::kHiddenBrokenPipe},
+       no,
+       no,
+       {2, 1, 1, 0}},
+      {"another's kill during working writes",
+       false,
+       no,
+       no,
+       false,
+       {E::kForeignKill},
+       no,
+       S::kForeignKill,
+       {2, 0, 0, 0}},
+      {"another's kill and a broken pipe",
+       false,
+       no,
+       no,
+       false,
+       {E::kForeignKill, E::kBrokenPipe},
+       no,
+       S::kForeignKill,
+       {2, 0, 1, 0}},
+      {"another's kill, hidden errors",
+       false,
+       no,
+       no,
+       true,
+       {E::kForeignKill},
+       S::kForeignKill,
+       no,
+       {2, 1, 1, 1}},
+      {"another's kill, hidden errors, a broken pipe",
+       false,
+       no,
+       no,
+       true,
+       {E::kHiddenBrokenPipe, E::kForeignKill},
+       no,
+       S::kForeignKill,
+       {2, 1, 1, 0}},
+      {"another's tgkill, then a broken pipe merges into it",
+       false,
+       no,
+       no,
+       false,
+       {E::kForeignTgkill, E::kBrokenPipe},
+       S::kForeignTgkill,
+       no,
+       {2, 0, 1, 1}},
+      {"another's tgkill, hidden errors",
+       false,
+       no,
+       no,
+       true,
+       {E::kForeignTgkill},
+       S::kForeignTgkill,
+       no,
+       {2, 1, 1, 1}},
+      {"limit: a broken pipe, then another's tgkill merges into it",
+       false,
+       no,
+       no,
+       false,
+       {E::kBrokenPipe, E::kForeignTgkill},
+       no,
+       no,
+       {2, 0, 1, 0}},
+      {"its own kill and a broken pipe",
+       false,
+       no,
+       no,
+       false,
+       {E::kSelfKill, E::kBrokenPipe},
+       no,
+       S::kOwn,
+       {2, 0, 1, 0}},
+      {"limit: its own kill, hidden errors",
+       false,
+       no,
+       no,
+       true,
+       {E::kSelfKill},
+       no,
+       no,
+       {2, 1, 1, 0}},
+      {"limit: its own kill, EPIPE raising none",
+       false,
+       no,
+       no,
+       false,
+       {E::kSelfKill, E::kEpipeWithoutOne},
+       no,
+       no,
+       {2, 0, 1, 0}},
+      {"another's kill, EPIPE raising none",
+       false,
+       no,
+       no,
+       false,
+       {E::kForeignKill, E::kEpipeWithoutOne},
+       S::kForeignKill,
+       no,
+       {2, 0, 1, 1}},
+      // The caller blocks SIGPIPE: what was pending must still be.
+      {"blocks, none pending, a broken pipe",
+       true,
+       no,
+       no,
+       false,
+       {E::kBrokenPipe},
+       no,
+       no,
+       {1, 1, 1, 0}},
+      {"blocks, none pending, hidden errors, a broken pipe",
+       true,
+       no,
+       no,
+       true,
+       {E::kHiddenBrokenPipe},
+       no,
+       no,
+       {1, 2, 1, 0}},
+      {"blocks, its own write's pending, a broken pipe",
+       true,
+       S::kOwn,
+       no,
+       false,
+       {E::kBrokenPipe},
+       S::kOwn,
+       no,
+       {1, 1, 2, 1}},
+      {"blocks, another's tgkill pending, a broken pipe",
+       true,
+       S::kForeignTgkill,
+       no,
+       false,
+       {E::kBrokenPipe},
+       S::kForeignTgkill,
+       no,
+       {1, 1, 2, 1}},
+      {"blocks, its own write's pending, hidden errors",
+       true,
+       S::kOwn,
+       no,
+       true,
        {},
+       S::kOwn,
+       no,
+       {1, 2, 1, 1}},
+      {"blocks, another's kill pending, a broken pipe",
        true,
-       true,
-       1},
-      {"hidden errors, an outside one pending after",
+       no,
+       S::kForeignKill,
        false,
-       {true},
-       kNoneStatus,
-       {},
+       {E::kBrokenPipe},
+       S::kForeignKill,
+       no,
+       {1, 1, 2, 1}},
+      {"blocks, another's kill pending, hidden errors, a broken pipe",
        true,
+       no,
+       S::kForeignKill,
+       true,
+       {E::kHiddenBrokenPipe},
+       S::kForeignKill,
+       no,
+       {1, 2, 2, 1}},
+      {"blocks, both pending, a broken pipe",
+       true,
+       S::kOwn,
+       S::kForeignKill,
        false,
-       1},
-      {"hidden errors, pending after, status unreadable",
+       {E::kBrokenPipe},
+       S::kOwn,
+       S::kForeignKill,
+       {1, 1, 2, 1}},
+      {"blocks, its own write's pending, another's kill during",
+       true,
+       S::kOwn,
+       no,
        false,
-       {true},
-       kUnreadableStatus,
-       {},
-       true,
-       true,
-       0},
-      {"caller blocks, none pending, a broken pipe",
-       true,
-       {false},
-       kNoneStatus,
-       {EPIPE},
-       false,
-       true,
-       0},
-      {"caller blocks, its own pending, a broken pipe",
-       true,
-       {true},
-       kPendingStatus,
-       {EPIPE},
-       false,
-       false,
-       1},
-      {"caller blocks, an outside one pending, a broken pipe",
-       true,
-       {true},
-       kNoneStatus,
-       {EPIPE},
-       false,
-       true,
-       1},
-      {"caller blocks, one pending, status unreadable, a broken pipe",
-       true,
-       {true},
-       kUnreadableStatus,
-       {EPIPE},
-       false,
-       true,
-       0},
-      {"caller blocks, an outside one pending, a closed stream",
-       true,
-       {true},
-       kNoneStatus,
-       {EBADF},
-       false,
-       false,
-       1},
-      {"caller blocks, its own pending, hidden errors",
-       true,
-       {true, true},
-       kPendingStatus,
-       {},
-       true,
-       false,
-       1},
-      {"caller blocks, an outside one pending, hidden errors",
-       true,
-       {true, true},
-       kNoneStatus,
-       {},
-       true,
-       false,
-       2},
+       {E::kForeignKill},
+       S::kOwn,
+       S::kForeignKill,
+       {1, 1, 1, 1}},
   };
-  for (const GuardCase &row : cases) {
-    const GuardOutcome outcome = run_guard(row);
-    EXPECT_EQ(outcome.takes, row.takes) << row.name << ": signal taken";
-    EXPECT_EQ(outcome.opens, row.opens) << row.name << ": status files opened";
-    EXPECT_EQ(outcome.restored, !row.caller_blocks) << row.name << ": mask put back";
+  for (const GuardRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    kernel = Kernel{};
+    kernel.blocked = row.caller_blocks;
+    if (row.thread_before != no) {
+      kernel.thread.raise(row.thread_before);
+    }
+    if (row.process_before != no) {
+      kernel.process.raise(row.process_before);
+    }
+    kernel.active = true;
+    {
+      SigpipeGuard guard(row.sink_hides_errors);
+      EXPECT_TRUE(kernel.blocked) << "SIGPIPE not blocked during the writes";
+      EXPECT_EQ(kernel.cancel_state, PTHREAD_CANCEL_DISABLE) << "cancellable during the writes";
+      for (const Event event : row.events) {
+        happen(event, guard);
+      }
+      guard.finish();
+    }
+    kernel.active = false;
+    const Sender thread_after = kernel.thread.pending ? sender_of(kernel.thread.info) : no;
+    const Sender process_after = kernel.process.pending ? sender_of(kernel.process.info) : no;
+    EXPECT_STREQ(name_of(thread_after), name_of(row.thread_after)) << "pending on the thread";
+    EXPECT_STREQ(name_of(process_after), name_of(row.process_after)) << "pending on the process";
+    EXPECT_EQ(kernel.blocked, row.caller_blocks) << "the caller's mask";
+    EXPECT_EQ(kernel.cancel_state, PTHREAD_CANCEL_ENABLE) << "the caller's cancellation state";
+    EXPECT_EQ(kernel.sigmask_calls, row.calls.sigmask) << "pthread_sigmask calls";
+    EXPECT_EQ(kernel.sigpending_calls, row.calls.sigpending) << "sigpending calls";
+    EXPECT_EQ(kernel.waits, row.calls.waits) << "rt_sigtimedwait calls";
+    EXPECT_EQ(kernel.put_backs, row.calls.put_backs) << "rt_tgsigqueueinfo calls";
+    for (const std::string &fault : kernel.faults) {
+      ADD_FAILURE() << fault;
+    }
   }
 }
 
-// Kernels before 3.17 have no /proc/thread-self: the path by thread id is
-// read instead, and its answer counts as much.
-TEST(SigpipeGuard, ReadsTheStatusByThreadIdWhereThreadSelfIsMissing) {
-  fake = FakeSystem{};
-  fake.caller_blocks = true;
-  fake.pending = {true};
-  fake.status = kPendingStatus;
-  fake.thread_self_refused = true;
-  fake.active = true;
+// A caller whose cancellation is already off keeps it off.
+TEST(SigpipeGuard, LeavesACallersDisabledCancellationDisabled) {
+  kernel = Kernel{};
+  kernel.cancel_state = PTHREAD_CANCEL_DISABLE;
+  kernel.active = true;
   {
     SigpipeGuard guard(false);
-    guard.note_failure(EPIPE);
     guard.finish();
   }
-  fake.active = false;
-  const std::string by_id = "/proc/self/task/" + std::to_string(gettid()) + "/status";
-  EXPECT_EQ(fake.opened_paths, (std::vector<std::string>{"/proc/thread-self/status", by_id}));
-  EXPECT_EQ(fake.taken, 0) << "the thread's own SIGPIPE, read by id, was taken";
-  EXPECT_EQ(fake.closes, 1);
-}
-
-// A caller with standard input closed gets the status file as descriptor
-// 0, which is a descriptor like any other: read and closed.
-TEST(SigpipeGuard, ReadsAStatusFileOpenedAsDescriptorZero) {
-  fake = FakeSystem{};
-  fake.caller_blocks = true;
-  fake.pending = {true};
-  fake.status = kPendingStatus;
-  fake.descriptor = 0;
-  fake.active = true;
-  {
-    SigpipeGuard guard(false);
-    guard.note_failure(EPIPE);
-    guard.finish();
-  }
-  fake.active = false;
-  EXPECT_EQ(fake.opened_paths.size(), 1U) << "descriptor 0 taken for a failed open";
-  EXPECT_EQ(fake.taken, 0) << "the thread's own SIGPIPE, read from descriptor 0, was taken";
-  EXPECT_EQ(fake.closes, 1);
+  kernel.active = false;
+  EXPECT_EQ(kernel.cancel_state, PTHREAD_CANCEL_DISABLE);
 }
 
 }  // namespace

@@ -1,191 +1,105 @@
 #include "sigpipe_guard.h"
 
-#include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace zelq_sigpipe {
 namespace {
 
-// The system calls themselves, for the status file: glibc's open, read and
-// close are cancellation points, and a thread cancelled in one of them,
-// with no unwinding through this code (-fno-exceptions), would leave the
-// descriptor open. None of these system calls is one. The open never
-// waits, not for a FIFO's writer (O_NONBLOCK), and no terminal becomes the
-// caller's (O_NOCTTY).
-int raw_open(const char *path) noexcept {
-  return static_cast<int>(
-      syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-}
-long raw_read(int descriptor, char *buffer, std::size_t size) noexcept {
-  return syscall(SYS_read, descriptor, buffer, size);
-}
-void raw_close(int descriptor) noexcept { syscall(SYS_close, descriptor); }
+// The kernel's own signal set is 64 bits on every Linux ABI, whatever the
+// C library's sigset_t is (bionic's 32-bit one is 4 bytes).
+using KernelSignalSet = unsigned long long;
+constexpr KernelSignalSet kKernelSigpipe = 1ULL << (SIGPIPE - 1);
 
-bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+// rt_sigtimedwait's time-out on every ABI: two longs (on 32-bit ABIs the
+// call takes the 32-bit timespec, whatever time_t the C library uses).
+struct KernelTimeout {
+  long seconds;
+  long nanoseconds;
+};
 
-bool is_hex_digit(char c) noexcept {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+static_assert(sizeof(siginfo_t) == 128, "the kernel writes 128 bytes of siginfo");
 
-unsigned hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') {
-    return static_cast<unsigned>(c - '0');
-  }
-  return static_cast<unsigned>((c | 0x20) - 'a' + 10);
+sigset_t only_sigpipe() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  return set;
 }
 
-// The pending word after "SigPnd:": blanks, then 1 to 16 hex digits, then
-// nothing. False for anything else.
-bool parse_pending_word(const char *text, unsigned long long &word) noexcept {
-  while (is_blank(*text)) {
-    ++text;
-  }
-  std::size_t digits = 0;
-  word = 0;
-  for (; is_hex_digit(*text); ++text) {
-    if (++digits > 16) {
-      return false;
-    }
-    word = (word << 4) | hex_value(*text);
-  }
-  return digits > 0 && *text == '\0';
-}
-
-// The thread's status file by thread id: right only where the mounted
-// /proc belongs to the caller's pid namespace.
-int open_status_by_thread_id() noexcept {
-  // A long has at most 20 digits: the path always fits.
-  char path[48];
-  (void)std::snprintf(path, sizeof path, "/proc/self/task/%ld/status", static_cast<long>(gettid()));
-  return raw_open(path);
-}
-
-bool sigpipe_pending_anywhere() noexcept {
+bool sigpipe_pending() noexcept {
   sigset_t pending;
   sigemptyset(&pending);
   sigpending(&pending);
   return sigismember(&pending, SIGPIPE) == 1;
 }
 
-// Whether this thread (not the process) has a SIGPIPE pending: the
-// kernel's own per-thread set, which sigpending cannot tell apart from the
-// process-wide one. Where it cannot be read the answer is `otherwise`:
-// each caller says which mistake is the safe one.
-bool thread_has_sigpipe_pending(bool otherwise) noexcept {
-  switch (read_thread_status()) {
-    case ThreadPending::kYes:
-      return true;
-    case ThreadPending::kNo:
-      return false;
-    case ThreadPending::kUnreadable:
-      break;
-  }
-  return otherwise;
+// Takes a pending SIGPIPE without waiting, the thread's own before the
+// process's. By system call: bionic declares sigtimedwait only from
+// Android 6.0 (API 23) on.
+bool take_sigpipe(siginfo_t &info) noexcept {
+  const KernelSignalSet set = kKernelSigpipe;
+  const KernelTimeout no_wait{0, 0};
+  return syscall(SYS_rt_sigtimedwait, &set, &info, &no_wait, sizeof set) == SIGPIPE;
+}
+
+// Makes a taken SIGPIPE pending again on the calling thread, with its
+// siginfo as it was: the kernel allows any si_code for the caller's own
+// thread.
+void put_back(siginfo_t &info) noexcept {
+  syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGPIPE, &info);
+}
+
+// The kernel raises a write's SIGPIPE as if the writer's process had
+// sent it to the writing thread with kill(): SI_USER, the writer's pid.
+bool is_a_writes(const siginfo_t &info) noexcept {
+  return info.si_code == SI_USER && info.si_pid == getpid();
+}
+
+// A thread cancelled inside a write would leave with SIGPIPE blocked and
+// the write's SIGPIPE pending, so the call is no cancellation point; a
+// request made meanwhile acts at the thread's next one. Bionic has no
+// cancellation.
+int defer_cancellation() noexcept {
+  int caller_state = 0;
+#if !defined(__BIONIC__)
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &caller_state);
+#endif
+  return caller_state;
+}
+
+void restore_cancellation(int caller_state) noexcept {
+#if !defined(__BIONIC__)
+  int unused = 0;
+  pthread_setcancelstate(caller_state, &unused);
+#else
+  (void)caller_state;
+#endif
 }
 
 }  // namespace
 
-bool StatusScan::feed(const char *bytes, std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count && !done_; ++i) {
-    if (++seen_ > kByteLimit) {
-      done_ = true;
-      break;
-    }
-    if (bytes[i] == '\n') {
-      end_line();
-      continue;
-    }
-    too_long_ = too_long_ || used_ == sizeof line_ - 1;
-    if (!too_long_) {
-      line_[used_++] = bytes[i];
-    }
-  }
-  return !done_;
-}
-
-// A line that does not fit is not the one: "SigPnd:" and its word fit in
-// 64 bytes, and a longer line (the "Groups:" one) is skipped whole.
-void StatusScan::end_line() noexcept {
-  constexpr char kField[] = "SigPnd:";
-  line_[used_] = '\0';
-  if (!too_long_ && std::strncmp(line_, kField, sizeof kField - 1) == 0) {
-    unsigned long long word = 0;
-    if (parse_pending_word(line_ + sizeof kField - 1, word)) {
-      answer_ = ((word >> (SIGPIPE - 1)) & 1U) != 0 ? ThreadPending::kYes : ThreadPending::kNo;
-    }
-    done_ = true;
-  }
-  used_ = 0;
-  too_long_ = false;
-}
-
-ThreadPending StatusScan::answer() const noexcept { return answer_; }
-
-// /proc/thread-self (Linux 3.17) names the thread's status in whatever
-// pid namespace the mounted /proc belongs to; older kernels (Android 5
-// devices run 3.10) only have the path by thread id.
-ThreadPending read_thread_status() noexcept {
-  int descriptor = raw_open("/proc/thread-self/status");
-  if (descriptor < 0) {
-    descriptor = open_status_by_thread_id();
-  }
-  if (descriptor < 0) {
-    return ThreadPending::kUnreadable;
-  }
-  // Whatever stands at the path ends the read soon: a FIFO or a terminal
-  // has nothing to read at once (O_NONBLOCK), a directory refuses, and a
-  // device or file that never ends is read up to the scan's bound.
-  StatusScan scan;
-  char chunk[512];
-  long got = 0;
-  do {
-    got = raw_read(descriptor, chunk, sizeof chunk);
-  } while (got > 0 && scan.feed(chunk, static_cast<std::size_t>(got)));
-  raw_close(descriptor);
-  return scan.answer();
-}
-
 // A write to a pipe with no reader fails with EPIPE and raises SIGPIPE at
 // the writing thread; its default action ends the process, and a log call
-// must return whatever its sinks do. So SIGPIPE is blocked for this thread
-// while the writes run, and afterwards exactly the one that they raised is
-// taken off the pending set, before the mask is put back as it was:
-// - a SIGPIPE sent to the process from outside, before or during the call,
-//   is process-directed and stays (delivered once the mask is back, or
-//   left pending for a caller that blocks it);
-// - sigtimedwait takes a thread-directed signal before a process-directed
-//   one, so the one discarded is the writes' own;
-// - if one was already pending on this thread (a caller that blocks
-//   SIGPIPE and raised one itself), the writes' one merged into it, and
-//   nothing is discarded.
-// What is known without asking /proc: a caller that did not block SIGPIPE
-// had none pending (it would have been delivered); one that blocks it but
-// for which sigpending shows none had none either; a write that reported
-// EPIPE raised one on this thread, and one that failed otherwise raised
-// none. So the thread's own pending set is read only when the caller
-// blocks SIGPIPE and one is pending before the call, and, with a
-// system-log sink that hides its write errors, when one is pending after
-// it. Where that set cannot be read, the guard takes the side that cannot
-// end the process: it assumes none was this thread's before, and that one
-// pending after a hidden write is the call's own, and takes it.
-// The common call pays two system calls, the block and the restore (a
-// caller that blocks SIGPIPE itself pays a sigpending instead of the
-// restore); with a sink that hides its errors, one sigpending more.
+// must return whatever its sinks do. So SIGPIPE is blocked while the
+// writes run. A caller that did not block it had none pending (it would
+// have been delivered); one that blocks it and has one pending has it
+// taken and held aside, so that the writes' own cannot merge into it.
+// After the writes, a SIGPIPE is taken where one of them may have raised
+// one (EPIPE, or one pending after a sink that hides its errors). The
+// thread's own is taken first, and the writes' own is the thread's, so
+// what is taken is discarded only if its siginfo is a write's; anything
+// else goes back, and so does the one held aside.
 SigpipeGuard::SigpipeGuard(bool sink_hides_errors) noexcept
-    : sink_hides_errors_(sink_hides_errors) {
-  sigset_t sigpipe;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
+    : caller_cancel_state_(defer_cancellation()), sink_hides_errors_(sink_hides_errors) {
+  const sigset_t sigpipe = only_sigpipe();
   pthread_sigmask(SIG_BLOCK, &sigpipe, &caller_mask_);
   caller_blocks_ = sigismember(&caller_mask_, SIGPIPE) == 1;
-  if (caller_blocks_) {
-    thread_pending_before_ = sigpipe_pending_anywhere() && thread_has_sigpipe_pending(false);
+  if (caller_blocks_ && sigpipe_pending()) {
+    holding_ = take_sigpipe(held_);
   }
 }
 
@@ -196,23 +110,21 @@ void SigpipeGuard::note_failure(int error) noexcept {
 }
 
 void SigpipeGuard::finish() noexcept {
-  if (!thread_pending_before_ && raised_one()) {
-    sigset_t sigpipe;
-    sigemptyset(&sigpipe);
-    sigaddset(&sigpipe, SIGPIPE);
-    const timespec no_wait{};
-    sigtimedwait(&sigpipe, nullptr, &no_wait);
+  siginfo_t taken{};
+  if (may_have_raised_one() && take_sigpipe(taken) && !is_a_writes(taken)) {
+    put_back(taken);
+  }
+  if (holding_) {
+    put_back(held_);
   }
   if (!caller_blocks_) {
     pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
   }
+  restore_cancellation(caller_cancel_state_);
 }
 
-bool SigpipeGuard::raised_one() const noexcept {
-  if (broken_pipe_) {
-    return true;
-  }
-  return sink_hides_errors_ && sigpipe_pending_anywhere() && thread_has_sigpipe_pending(true);
+bool SigpipeGuard::may_have_raised_one() const noexcept {
+  return broken_pipe_ || (sink_hides_errors_ && sigpipe_pending());
 }
 
 }  // namespace zelq_sigpipe

@@ -1,51 +1,16 @@
-// The log's SIGPIPE guard: holds SIGPIPE back while a call writes, and
-// takes exactly the one that the call's own writes raised.
+// The log's SIGPIPE guard: holds SIGPIPE and cancellation back while a
+// call writes, then takes the SIGPIPE that the call's own writes raised.
 #pragma once
 
 #include <signal.h>
 
-#include <cstddef>
-
 namespace zelq_sigpipe {
-
-// What a thread's status file says of SIGPIPE in its own pending set.
-enum class ThreadPending { kNo, kYes, kUnreadable };
-
-// Reads the "SigPnd:" line out of a status file's bytes, given in chunks
-// of any size. The line must be whole (ended by its newline) and hold
-// one to sixteen hex digits after the colon and its blanks; anything else,
-// the file ending before it, or more than kByteLimit bytes, is unreadable.
-class StatusScan {
- public:
-  // A real status file is a few KiB (its "Groups:" line about 7 bytes a
-  // group); this bound leaves room for thousands of groups.
-  static constexpr std::size_t kByteLimit = 32768;  // 32 KiB
-
-  // Takes the next chunk; returns true while more bytes are wanted.
-  bool feed(const char *bytes, std::size_t count) noexcept;
-  // The answer once the bytes end (or feed has returned false).
-  ThreadPending answer() const noexcept;
-
- private:
-  void end_line() noexcept;
-
-  char line_[64] = {};
-  std::size_t used_ = 0;
-  std::size_t seen_ = 0;
-  bool too_long_ = false;
-  bool done_ = false;
-  ThreadPending answer_ = ThreadPending::kUnreadable;
-};
-
-// Opens the calling thread's status file (/proc/thread-self/status, or
-// the path by thread id on kernels before 3.17) without blocking and
-// reads it through a StatusScan, which bounds the bytes read.
-ThreadPending read_thread_status() noexcept;
 
 // Blocks SIGPIPE for the calling thread from construction to finish(),
 // then takes the one SIGPIPE that the writes in between raised, if any,
-// and puts the caller's mask back. `sink_hides_errors`: the system-log
-// sink reports success even when its write failed (Debian's liblog).
+// puts back every other one it took, and restores the caller's mask and
+// cancellation state. `sink_hides_errors`: the system-log sink reports
+// success even when its write failed (Debian's liblog).
 class SigpipeGuard {
  public:
   explicit SigpipeGuard(bool sink_hides_errors) noexcept;
@@ -58,12 +23,14 @@ class SigpipeGuard {
   void finish() noexcept;
 
  private:
-  bool raised_one() const noexcept;
+  bool may_have_raised_one() const noexcept;
 
   sigset_t caller_mask_{};
+  siginfo_t held_{};  // the caller's pending SIGPIPE, kept aside meanwhile
+  int caller_cancel_state_ = 0;
   bool sink_hides_errors_;
   bool caller_blocks_ = false;
-  bool thread_pending_before_ = false;
+  bool holding_ = false;
   bool broken_pipe_ = false;
 };
 
