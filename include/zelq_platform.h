@@ -234,17 +234,15 @@ ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
  * outputs keep what the caller put there, so preset them to tell. The
  * pointers are not validated. No descriptor stays open after the call, on
  * any descriptor number (0 included, for a caller with standard input
- * closed), and none is left by a thread cancelled during it: the open and
- * the close are system calls the library makes through syscall(), and the
- * two queries go through the C library's ioctl(), none of which is a
- * cancellation point. So a client's own test that fakes the device
- * defines syscall() (SYS_openat and SYS_close) and ioctl(), not open()
- * and close().
+ * closed), and none is left by a thread cancelled during it. The open, the
+ * two queries and the close are system calls that the library makes
+ * through syscall(), which is no cancellation point. So a client's test
+ * that fakes the device defines syscall() (SYS_openat, SYS_ioctl and
+ * SYS_close), and nothing else, on every ABI.
  *
  * Safety: signal handler: yes; after fork: yes. These rest on glibc's
- * manual, which marks syscall() and ioctl() async-signal-safe, and on
- * bionic, where both are thin wrappers of the system call; POSIX's list
- * names neither.
+ * manual, which marks syscall() async-signal-safe, and on bionic, where it
+ * is a thin wrapper of the system call; POSIX's list does not name it.
  */
 ZELQ_API void zelq_queryScreenDims(int *width, int *height, int display) ZELQ_NOEXCEPT;
 

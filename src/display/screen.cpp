@@ -3,18 +3,20 @@
 
 #include <fcntl.h>
 #include <linux/fb.h>
-#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-// The query makes its system calls itself, with no cancellation point on
-// the way: glibc's open and close are cancellation points, and a thread
-// cancelled in one (open acts on it even after the descriptor exists),
-// with no unwinding through this code (-fno-exceptions), would leave the
-// descriptor open. ioctl is none. Bionic has no cancellation, and the same
-// calls serve there.
+// The query makes its system calls itself, through syscall(), with no
+// cancellation point on the way: glibc's open and close are cancellation
+// points, and a thread cancelled in one (open acts on it even after the
+// descriptor exists), with no unwinding through this code
+// (-fno-exceptions), would leave the descriptor open. The queries go the
+// same way, so that syscall() is the one function a client's test fakes on
+// every ABI (32-bit glibc with a 64-bit time_t names its ioctl
+// __ioctl_time64). Bionic has no cancellation, and the same calls serve
+// there.
 int open_read_only(const char *path) noexcept {
   return static_cast<int>(
       syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -38,6 +40,10 @@ class FileDescriptor {
  private:
   int descriptor_;
 };
+
+bool query(int descriptor, unsigned long request, void *record) noexcept {
+  return syscall(SYS_ioctl, descriptor, request, record) == 0;
+}
 
 const char *framebuffer_path(int display) {
   return display == 0 ? "/dev/graphics/fb0" : "/dev/graphics/fb1";
@@ -63,11 +69,11 @@ void zelq_queryScreenDims(int *width, int *height, int display) noexcept {
   }
   // Only asked to prove the device is a framebuffer; its content is unused.
   fb_fix_screeninfo fixed_info{};
-  if (ioctl(framebuffer.get(), FBIOGET_FSCREENINFO, &fixed_info) < 0) {
+  if (!query(framebuffer.get(), FBIOGET_FSCREENINFO, &fixed_info)) {
     return;
   }
   fb_var_screeninfo variable_info{};
-  if (ioctl(framebuffer.get(), FBIOGET_VSCREENINFO, &variable_info) < 0) {
+  if (!query(framebuffer.get(), FBIOGET_VSCREENINFO, &variable_info)) {
     return;
   }
   *width = static_cast<int>(variable_info.xres);

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <linux/fb.h>
-#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,41 +16,9 @@
 namespace zelq_test {
 namespace {
 
-using OpenFunction = int (*)(const char *, int, ...);
-using IoctlFunction = int (*)(int, unsigned long, ...);
-using CloseFunction = int (*)(int);
-
-// Built with 64-bit file offsets and time (the 32-bit glibc targets),
-// glibc's headers turn the definitions below into open64 and
-// __ioctl_time64, the names the library then calls; the C library's own
-// definitions of those are the ones to forward to.
-#if defined(__USE_FILE_OFFSET64) && !defined(__LP64__)
-constexpr const char kOpenName[] = "open64";
-#else
-constexpr const char kOpenName[] = "open";
-#endif
-#if defined(__USE_TIME_BITS64) && !defined(__LP64__)
-constexpr const char kIoctlName[] = "__ioctl_time64";
-#else
-constexpr const char kIoctlName[] = "ioctl";
-#endif
-
-OpenFunction real_open() {
-  static const auto function = next_definition<OpenFunction>(kOpenName);
-  return function;
-}
-IoctlFunction real_ioctl() {
-  static const auto function = next_definition<IoctlFunction>(kIoctlName);
-  return function;
-}
 using SyscallFunction = long (*)(long, ...);
 SyscallFunction real_syscall() {
   static const auto function = next_definition<SyscallFunction>("syscall");
-  return function;
-}
-
-CloseFunction real_close() {
-  static const auto function = next_definition<CloseFunction>("close");
   return function;
 }
 
@@ -164,40 +131,6 @@ int open_fake_descriptors() {
 using zelq_test::FakeState;
 using zelq_test::state;
 
-extern "C" int open(const char *path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
-  FakeState &fakes = state();
-  {
-    const std::lock_guard<std::mutex> lock(fakes.mutex);
-    if (fakes.installed && fakes.devices.count(path) != 0) {
-      return zelq_test::open_fake(fakes, path, flags);
-    }
-  }
-  return zelq_test::real_open()(path, flags, mode);
-}
-
-extern "C" int ioctl(int descriptor, unsigned long request, ...) noexcept {
-  va_list arguments;
-  va_start(arguments, request);
-  void *record = va_arg(arguments, void *);
-  va_end(arguments);
-  FakeState &fakes = state();
-  {
-    const std::lock_guard<std::mutex> lock(fakes.mutex);
-    const auto fake = fakes.open_descriptors.find(descriptor);
-    if (fake != fakes.open_descriptors.end()) {
-      return zelq_test::answer_query(fakes, fake->second, request, record);
-    }
-  }
-  return zelq_test::real_ioctl()(descriptor, request, record);
-}
-
 namespace {
 // Journals the close of a fake device's descriptor.
 void note_close(int descriptor) {
@@ -211,16 +144,11 @@ void note_close(int descriptor) {
 }
 }  // namespace
 
-extern "C" int close(int descriptor) {
-  note_close(descriptor);
-  return zelq_test::real_close()(descriptor);
-}
-
-// The library opens and closes with the system calls themselves, through
-// syscall(), which glibc's open and close are not: those for the fake
-// devices are answered and journaled too. Every other call goes on to the
-// C library's syscall with the six arguments a system call can take (those
-// the call does not have are whatever the registers held, as there).
+// The one function the header tells a client's test to fake: the opens,
+// queries and closes for the fake devices are answered and journaled here.
+// Every other call goes on to the C library's syscall with the six
+// arguments a system call can take (those the call does not have are
+// whatever the registers held, as there).
 extern "C" long syscall(long number, ...) noexcept {
   va_list arguments;
   va_start(arguments, number);
@@ -235,6 +163,15 @@ extern "C" long syscall(long number, ...) noexcept {
     const std::lock_guard<std::mutex> lock(fakes.mutex);
     if (fakes.installed && fakes.devices.count(path) != 0) {
       return zelq_test::open_fake(fakes, path, static_cast<int>(argument[2]));
+    }
+  }
+  if (number == SYS_ioctl) {
+    FakeState &fakes = state();
+    const std::lock_guard<std::mutex> lock(fakes.mutex);
+    const auto fake = fakes.open_descriptors.find(static_cast<int>(argument[0]));
+    if (fake != fakes.open_descriptors.end()) {
+      return zelq_test::answer_query(fakes, fake->second, static_cast<unsigned long>(argument[1]),
+                                     reinterpret_cast<void *>(argument[2]));
     }
   }
   if (number == SYS_close) {

@@ -1,9 +1,9 @@
-// Fake framebuffer devices at "/dev/graphics/fb0" and "/dev/graphics/fb1".
-// The test executable defines syscall (SYS_openat and SYS_close, which the
-// library makes) and ioctl itself, and the C library's open and close as
-// well, which the library does not call: those for the two framebuffer
-// paths (and descriptors opened for them) are answered and journaled
-// here, every other call goes on to the C library.
+// Fake framebuffer devices at "/dev/graphics/fb0" and "/dev/graphics/fb1",
+// made as the header tells a client's test to make them: the test
+// executable defines syscall() and nothing else. Its SYS_openat, SYS_ioctl
+// and SYS_close for the two paths (and the descriptors opened for them)
+// are answered and journaled here; every other call goes on to the C
+// library.
 #pragma once
 
 #include <cstdint>
