@@ -6,6 +6,9 @@ set(zelq_ndk_named_by "")
 foreach(zelq_ndk_variable ANDROID_NDK ANDROID_NDK_HOME ANDROID_NDK_ROOT)
   if(DEFINED ${zelq_ndk_variable} AND NOT "${${zelq_ndk_variable}}" STREQUAL "")
     set(zelq_ndk "${${zelq_ndk_variable}}")
+    # CMake's compiler checks run this file again in projects of their own,
+    # which see the environment but not the cache: hand the variable on.
+    list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ${zelq_ndk_variable})
   elseif(DEFINED ENV{${zelq_ndk_variable}} AND NOT "$ENV{${zelq_ndk_variable}}" STREQUAL "")
     set(zelq_ndk "$ENV{${zelq_ndk_variable}}")
   endif()

@@ -6,10 +6,13 @@
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(no_ndk --unset=ANDROID_NDK --unset=ANDROID_NDK_HOME --unset=ANDROID_NDK_ROOT)
-# A stand-in NDK whose toolchain file only says that it was reached.
+# A stand-in NDK whose toolchain file sets the host's compilers and says
+# that it was reached, once for the configure and once in each compiler
+# check, which runs the toolchain files again in a project of its own.
 set(fake_ndk ${WORK_DIR}/fake-ndk)
 file(WRITE ${fake_ndk}/build/cmake/android.toolchain.cmake
-     "message(FATAL_ERROR \"the NDK's toolchain file was reached\")\n")
+     "set(CMAKE_C_COMPILER cc)\nset(CMAKE_CXX_COMPILER c++)\n"
+     "message(STATUS \"the NDK's toolchain file was reached\")\n")
 
 # zelq_configure(NAME SUCCEEDS|FAILS EXPECTED [UNEXPECTED] -- ENV... -- ARGS...)
 function(zelq_configure name outcome expected unexpected)
@@ -51,11 +54,35 @@ zelq_configure(static_asked_for FAILS "is a shared library only; BUILD_SHARED_LI
   "" ARGS -DBUILD_SHARED_LIBS=OFF)
 zelq_configure(ndk_missing FAILS "No Android NDK: set ANDROID_NDK \\(or ANDROID_NDK_HOME or ANDROID_NDK_ROOT\\)"
   "" ENV ${no_ndk} ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
+# Each form that names the NDK reaches its toolchain file through the
+# compiler checks: the environment, the command line, a user's preset.
 foreach(variable ANDROID_NDK ANDROID_NDK_HOME ANDROID_NDK_ROOT)
-  zelq_configure(ndk_from_${variable} FAILS "the NDK's toolchain file was reached" ""
-    ENV ${no_ndk} ${variable}=${fake_ndk}
+  zelq_configure(ndk_from_environment_${variable} SUCCEEDS "the NDK's toolchain file was reached"
+    "No Android NDK" ENV ${no_ndk} ${variable}=${fake_ndk}
     ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
+  zelq_configure(ndk_from_cache_${variable} SUCCEEDS "the NDK's toolchain file was reached"
+    "No Android NDK" ENV ${no_ndk}
+    ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake
+         -D${variable}=${fake_ndk})
 endforeach()
+# A CMakeUserPresets.json beside a copy of the sources, inheriting the
+# project's NDK preset and naming the NDK in its cacheVariables.
+set(user_tree ${WORK_DIR}/user-preset-tree)
+file(COPY ${TREE}/CMakeLists.txt ${TREE}/CMakePresets.json ${TREE}/cmake ${TREE}/include
+     ${TREE}/src DESTINATION ${user_tree})
+file(WRITE ${user_tree}/CMakeUserPresets.json "{
+  \"version\": 6,
+  \"configurePresets\": [{\"name\": \"mine\", \"inherits\": \"android-ndk\",
+    \"cacheVariables\": {\"ANDROID_NDK\": \"${fake_ndk}\"}}]
+}
+")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${no_ndk} ${CMAKE_COMMAND} --preset mine
+                WORKING_DIRECTORY ${user_tree} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out MATCHES "the NDK's toolchain file was reached")
+  message(FATAL_ERROR "ndk_from_user_preset: configure should have succeeded:\n${out}")
+endif()
+message(STATUS "ndk_from_user_preset: SUCCEEDS as it should")
 zelq_configure(ndk_folder_missing FAILS "ANDROID_NDK is ${WORK_DIR}/no-such-ndk, which does not exist"
   "CMAKE_(MAKE_PROGRAM|C_COMPILER|CXX_COMPILER)" ENV ${no_ndk} ANDROID_NDK=${WORK_DIR}/no-such-ndk
   ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
