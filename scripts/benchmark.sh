@@ -10,8 +10,8 @@
 #   scripts/benchmark.sh --instructions [TARGET...]
 #       ARM: exact instructions per call, counted from qemu's trace of
 #       every executed instruction, for the 32-bit arm-android-abi, armhf
-#       and arm-android-abi-clang builds and the 64-bit arm64 one (or
-#       those named).
+#       and arm-android-abi-clang builds and the 64-bit arm64 and
+#       arm64-clang ones (or those named).
 #   scripts/benchmark.sh --check-instructions TARGET
 #       the guard: counts TARGET's build and compares each export's
 #       instructions inside the library with its baseline in
@@ -29,7 +29,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 
-INSTRUCTION_TARGETS=(arm-android-abi armhf arm-android-abi-clang arm64)
+INSTRUCTION_TARGETS=(arm-android-abi armhf arm-android-abi-clang arm64 arm64-clang)
 
 usage() {
   sed -n '2,26s/^# \{0,1\}//p' "$0"
@@ -92,9 +92,10 @@ arm_target() {
     armhf)
       triplet=arm-linux-gnueabihf arch=armhf qemu_prefix=/
       zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf ;;
-    arm64)
+    arm64 | arm64-clang)
       triplet=aarch64-linux-gnu arch=arm64 qemu_prefix=/ qemu=qemu-aarch64
-      zelq_require_packages g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64 ;;
+      zelq_require_packages g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64
+      [[ $1 == *-clang ]] && zelq_require_packages clang ;;
     *) echo "unknown target: $1" >&2; usage >&2; exit 2 ;;
   esac
 }

@@ -22,6 +22,7 @@ STAGES=(
   "arm-android-abi-clang|clang g++-arm-linux-gnueabi qemu-user|the same built by clang (the NDK's compiler family)"
   "armhf|g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf|the same for hard-float 32-bit ARM Linux"
   "arm64|g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64|the suite as arm64-v8a code under qemu-aarch64, and the instruction guard"
+  "arm64-clang|clang g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64|the same built by clang (the NDK's compiler family)"
   "system|g++-arm-linux-gnueabi qemu-system-arm cpio|the Android-ABI suite inside an emulated ARM machine"
   "system-arm64|g++-aarch64-linux-gnu qemu-system-arm cpio android-liblog-dev:arm64|the arm64 suite inside an emulated AArch64 machine"
 )
@@ -183,6 +184,11 @@ armhf_stage() {
 arm64_stage() {
   suite_stage arm64
   scripts/benchmark.sh --check-instructions arm64
+}
+
+arm64_clang_stage() {
+  suite_stage arm64-clang
+  scripts/benchmark.sh --check-instructions arm64-clang
 }
 
 # Debian's newest kernel of a flavour (armmp:armhf, arm64:arm64) and its

@@ -1,5 +1,5 @@
-# Every function of LIBRARY with a size (the compiler's start files have
-# none) must have an unwind entry: a thread cancelled inside one, and a
+# Every function of LIBRARY but those of the C library's start files must
+# have an unwind entry: a thread cancelled inside one, and a
 # debugger's or crash reporter's backtrace, unwind through its frame.
 # 32-bit ARM keeps the entries in .ARM.exidx, where each covers from its
 # start to the next one's and a "cantunwind" entry stops any unwinding;
@@ -62,13 +62,17 @@ endif()
 
 set(problems "")
 set(checked "")
+# The start files' own (crti.o, crtbegin.o), which the library's flags do
+# not build.
+set(start_files call_weak_fn _init _fini deregister_tm_clones register_tm_clones
+                __do_global_dtors_aux frame_dummy)
 string(REGEX MATCHALL "\n +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +[A-Z]+ +[A-Z]+ +[0-9]+ [^\n]+" functions
        "${symbols}")
 foreach(function IN LISTS functions)
   string(REGEX MATCH ": ([0-9a-f]+) +([0-9]+) FUNC +[A-Z]+ +[A-Z]+ +[0-9]+ ([^\n]+)" ignored
          "${function}")
   set(name ${CMAKE_MATCH_3})
-  if(CMAKE_MATCH_2 EQUAL 0 OR name IN_LIST checked)
+  if(CMAKE_MATCH_2 EQUAL 0 OR name IN_LIST checked OR name IN_LIST start_files)
     continue()
   endif()
   list(APPEND checked ${name})
