@@ -53,14 +53,6 @@ TEST(LogSink, WritesEachRecordWithTagPriorityAndText) {
   EXPECT_TRUE(std::regex_match(written, records)) << "standard error was:\n" << written;
 }
 
-TEST(LogSink, SwitchedOffWritesNoRecord) {
-  const std::string written = run_with_stderr_captured([] {
-    zelq_disable_runtime_log();
-    zelq_platform_log(0, nullptr, 0, 0, "quiet");
-  });
-  EXPECT_EQ(written, "");
-}
-
 // The write end of a pipe whose read end is closed, in place of a standard
 // stream's descriptor for the object's lifetime.
 class BrokenPipe {

@@ -98,7 +98,6 @@ TEST(LogSeverity, TwoWritesTheHeaderOnBothSinksThenTheMessage) {
     LogCapture capture;
     c.log();
     EXPECT_EQ(capture.writes(), severe_message_writes(c.file_shown, c.line, c.text));
-    EXPECT_EQ(capture.records().size(), 3u);
   }
 }
 

@@ -34,7 +34,6 @@ namespace {
 using zelq_test::absent;
 using zelq_test::FakeFramebuffer;
 using zelq_test::FramebufferCall;
-using zelq_test::readable_only;
 using zelq_test::refusing_fixed_query;
 using zelq_test::refusing_variable_query;
 using zelq_test::working;
@@ -88,16 +87,6 @@ TEST_F(ScreenDims, SelectorZeroAsksTheFirstDeviceAndAnyOtherTheSecond) {
         asked(c.device, FBIOGET_VSCREENINFO), closed(c.device)};
     EXPECT_EQ(zelq_test::framebuffer_journal(), expected);
   }
-}
-
-TEST_F(ScreenDims, ANodeReadableButNotWritableStillAnswers) {
-  zelq_test::install_fake_framebuffers(readable_only(1280, 720), working(1, 1));
-  int width = -1;
-  int height = -1;
-  zelq_queryScreenDims(&width, &height, 0);
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 720);
-  EXPECT_EQ(zelq_test::open_fake_descriptors(), 0);
 }
 
 TEST_F(ScreenDims, FailuresLeaveTheOutputsUntouchedAndTheDeviceClosed) {

@@ -99,27 +99,19 @@ TEST(SemaphoreRelease, PastTheSystemMaximumReturnsAndStopsAtTheMaximum) {
 }
 
 TEST(SemaphoreCreate, RefusesCountsOutsideZeroToTheMaximumWithANullHandle) {
-  // SEM_VALUE_MAX is the C library's: INT_MAX on glibc, 0x3fffffff on bionic.
-  constexpr bool kIntMaxFits = static_cast<long long>(INT_MAX) <= SEM_VALUE_MAX;
+  // SEM_VALUE_MAX is the C library's: INT_MAX on glibc, where no int lies
+  // above it. A count above it is refused by sem_init, as on bionic (whose
+  // maximum is 0x3fffffff): semaphore_storage_test's refused row.
   struct Case {
-    long long count;
+    int count;
     bool accepted;
   };
   const Case cases[] = {
-      {INT_MIN, false},
-      {-1, false},
-      {0, true},
-      {1, true},
-      {SEM_VALUE_MAX, true},
-      {static_cast<long long>(SEM_VALUE_MAX) + 1, false},
-      {INT_MAX, kIntMaxFits},
+      {INT_MIN, false}, {-1, false}, {0, true}, {1, true}, {SEM_VALUE_MAX, true},
   };
   for (const Case &c : cases) {
-    if (c.count > INT_MAX) {
-      continue;  // no int lies above a maximum of INT_MAX
-    }
     SCOPED_TRACE(c.count);
-    zelq_sem *handle = zelq_sem_create(static_cast<int>(c.count));
+    zelq_sem *handle = zelq_sem_create(c.count);
     EXPECT_EQ(handle != nullptr, c.accepted);
     if (handle != nullptr) {
       EXPECT_EQ(zelq_sem_getvalue(handle), c.count);

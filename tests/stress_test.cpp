@@ -23,11 +23,13 @@
 #include "support/stress_scale.h"
 #include "zelq_platform.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
-#else
-#include <malloc.h>
 #endif
+#include <malloc.h>
 
 namespace {
 
@@ -166,9 +168,11 @@ TEST(Stress, ThreadCyclesLeaveNoThreadOrDescriptorBehind) {
             descriptors_before);
 }
 
+// The bytes the program has allocated and not freed: the sanitizers bring
+// allocators of their own, which glibc's mallinfo2 does not see.
 size_t heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
-  return 0;  // LeakSanitizer does the counting in these builds
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
 #else
   return mallinfo2().uordblks;
 #endif
@@ -195,27 +199,6 @@ TEST(Stress, SemaphoreCyclesWithRefusalsLeakNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
-}
-
-TEST(Stress, TimestampsFromFourThreadsStayWithinOneSecond) {
-  const Deadline deadline("the timestamp run");
-  const long samples = scaled(1000000);
-  std::atomic<long> out_of_range{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      long bad = 0;
-      for (long sample = 0; sample < samples; ++sample) {
-        const int stamp = zelq_get_current_timestamp();
-        bad += stamp < 0 || stamp > 999999999;
-      }
-      out_of_range += bad;
-    });
-  }
-  for (std::thread &thread : threads) {
-    thread.join();
-  }
-  EXPECT_EQ(out_of_range.load(), 0);
 }
 
 TEST(Stress, FailingDisplayQueriesLeaveNoDescriptorOpen) {

@@ -1,6 +1,9 @@
 // The formatting, memory and string wrappers behave as the C library does.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -65,11 +68,17 @@ TEST(Snprintf, FortifiedBuildsAbortOnAPercentNInAWritableFormat) {
   char format[] = "count%n";
   int stored = -1;
   char buffer[16];
+  // In the child: a call that returns (having stored or not) exits with 0,
+  // which is not the abort asked for; so does a death of any other kind.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  EXPECT_DEATH(zelq_snprintf(buffer, sizeof buffer, format, &stored), "");
+  EXPECT_EXIT(
+      {
+        zelq_snprintf(buffer, sizeof buffer, format, &stored);
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGABRT), "%n in writable segment detected");
 #pragma GCC diagnostic pop
-  EXPECT_EQ(stored, -1);
 }
 
 TEST(Printf, WritesEveryConversionInOrderAndReturnsTheCount) {

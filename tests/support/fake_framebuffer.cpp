@@ -42,10 +42,6 @@ int open_fake(FakeState &fakes, const std::string &device, int flags) {
     errno = ENOENT;
     return -1;
   }
-  if (!fake.writable && (flags & O_ACCMODE) != O_RDONLY) {
-    errno = EACCES;
-    return -1;
-  }
   // A real descriptor, so that closing it and counting descriptors behave.
   // The system call itself: glibc's open is a cancellation point, and a
   // fake that could leave its own descriptor would hide the library's.

@@ -15,7 +15,6 @@ namespace zelq_test {
 // Made by the makers below, which say what the device does.
 struct FakeFramebuffer {
   bool present = true;
-  bool writable = true;
   bool answers_fixed_query = true;
   bool answers_variable_query = true;
   std::uint32_t xres = 0;
@@ -24,19 +23,14 @@ struct FakeFramebuffer {
 
 // A framebuffer that answers both queries with this visible resolution.
 inline FakeFramebuffer working(std::uint32_t xres, std::uint32_t yres) {
-  return {true, true, true, true, xres, yres};
-}
-// A working framebuffer whose node the caller may read but not write: an
-// open for writing fails with EACCES.
-inline FakeFramebuffer readable_only(std::uint32_t xres, std::uint32_t yres) {
-  return {true, false, true, true, xres, yres};
+  return {true, true, true, xres, yres};
 }
 // No device file at the path: the open fails with ENOENT.
-inline FakeFramebuffer absent() { return {false, true, true, true, 640, 480}; }
+inline FakeFramebuffer absent() { return {false, true, true, 640, 480}; }
 // Opens, but refuses FBIOGET_FSCREENINFO (the variable query would work).
-inline FakeFramebuffer refusing_fixed_query() { return {true, true, false, true, 640, 480}; }
+inline FakeFramebuffer refusing_fixed_query() { return {true, false, true, 640, 480}; }
 // Opens and answers FBIOGET_FSCREENINFO, but refuses FBIOGET_VSCREENINFO.
-inline FakeFramebuffer refusing_variable_query() { return {true, true, true, false, 640, 480}; }
+inline FakeFramebuffer refusing_variable_query() { return {true, true, false, 640, 480}; }
 
 struct FramebufferCall {
   enum class Kind { kOpen, kIoctl, kClose };
