@@ -95,7 +95,7 @@ arm_target() {
     arm64 | arm64-clang)
       triplet=aarch64-linux-gnu arch=arm64 qemu_prefix=/ qemu=qemu-aarch64
       zelq_require_packages g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64
-      [[ $1 == *-clang ]] && zelq_require_packages clang ;;
+      if [[ $1 == *-clang ]]; then zelq_require_packages clang; fi ;;
     *) echo "unknown target: $1" >&2; usage >&2; exit 2 ;;
   esac
 }
