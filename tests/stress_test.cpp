@@ -23,9 +23,6 @@
 #include "support/stress_scale.h"
 #include "zelq_platform.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#endif
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -169,7 +166,11 @@ TEST(Stress, ThreadCyclesLeaveNoThreadOrDescriptorBehind) {
 }
 
 // The bytes the program has allocated and not freed: the sanitizers bring
-// allocators of their own, which glibc's mallinfo2 does not see.
+// allocators of their own, which glibc's mallinfo2 does not see. Both
+// runtimes answer this call; GCC ships no header that declares it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 size_t heap_in_use() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return __sanitizer_get_current_allocated_bytes();

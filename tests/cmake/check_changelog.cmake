@@ -1,6 +1,7 @@
-# The header's version must be the top section of the changelog, and no
+# The header's version must be the changelog's top release section, and no
 # version may have two sections (a release that forgot to move the macros
-# leaves two).
+# leaves two). Above it, one "## Unreleased" section may collect what the
+# next release will say.
 # Run as: cmake -DHEADER=... -DCHANGELOG=... -P check_changelog.cmake
 cmake_minimum_required(VERSION 3.22)
 file(STRINGS ${HEADER} header_version REGEX "^#define ZELQ_PLATFORM_VERSION_STRING ")
@@ -17,10 +18,15 @@ endif()
 
 file(STRINGS ${CHANGELOG} sections REGEX "^## " ENCODING UTF-8)
 set(versions "")
+set(position 0)
 foreach(section IN LISTS sections)
+  math(EXPR position "${position} + 1")
+  if(section STREQUAL "## Unreleased" AND position EQUAL 1)
+    continue()
+  endif()
   if(NOT section MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) — [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
     message(FATAL_ERROR "${CHANGELOG}: a section heading not of the form "
-                        "\"## X.Y.Z — YYYY-MM-DD\": ${section}")
+                        "\"## X.Y.Z — YYYY-MM-DD\" (or \"## Unreleased\" on top): ${section}")
   endif()
   if(CMAKE_MATCH_1 IN_LIST versions)
     message(FATAL_ERROR "${CHANGELOG}: version ${CMAKE_MATCH_1} has two sections")
