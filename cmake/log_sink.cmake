@@ -30,12 +30,43 @@ if(ZELQ_LIBLOG_LIBRARY AND NOT EXISTS "${ZELQ_LIBLOG_LIBRARY}")
   message(FATAL_ERROR "ZELQ_LIBLOG_LIBRARY is \"${ZELQ_LIBLOG_LIBRARY}\", which does not exist; "
                       "it must name a liblog.so, or be left unset")
 endif()
+if(ZELQ_LIBLOG_LIBRARY AND IS_DIRECTORY "${ZELQ_LIBLOG_LIBRARY}")
+  message(FATAL_ERROR "ZELQ_LIBLOG_LIBRARY is \"${ZELQ_LIBLOG_LIBRARY}\", which is a folder; it "
+                      "must name a liblog.so, or be left unset")
+endif()
+
+# The ELF machine of this build's code (e_machine, as the file's bytes
+# 18-19 show it), where the processor is one the project builds for.
+set(zelq_elf_machines "x86_64=3e00" "AMD64=3e00" "aarch64=b700" "arm64=b700" "arm=2800"
+                      "armv7-a=2800" "i686=0300" "i386=0300")
+set(zelq_elf_machine "")
+foreach(zelq_pair IN LISTS zelq_elf_machines)
+  string(REPLACE "=" ";" zelq_pair "${zelq_pair}")
+  list(GET zelq_pair 0 zelq_processor)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL zelq_processor)
+    list(GET zelq_pair 1 zelq_elf_machine)
+  endif()
+endforeach()
+# A liblog built for another machine fails only at link time, as a "file
+# in wrong format": it is refused here, naming the file.
+function(zelq_check_liblog_machine library)
+  if(NOT zelq_elf_machine OR NOT EXISTS "${library}" OR IS_DIRECTORY "${library}")
+    return()
+  endif()
+  file(READ "${library}" header LIMIT 20 HEX)
+  string(SUBSTRING "${header}" 36 4 machine)
+  if(header MATCHES "^7f454c46" AND NOT machine STREQUAL zelq_elf_machine)
+    message(FATAL_ERROR "ZELQ_LIBLOG_LIBRARY is \"${library}\", which is built for another "
+                        "machine (ELF machine ${machine}, this build's ${zelq_elf_machine}); it "
+                        "must name a liblog.so of this target")
+  endif()
+endfunction()
 
 # find_library and find_path keep what they found in the cache and never
 # look again. A reconfigure that asks for another sink or root must give
 # what a fresh tree would, so what was found for another request is
-# forgotten; a library the user set by hand (one that differs from what was
-# found) is kept, as a fresh tree keeps it.
+# forgotten; a library the user set by hand (one that no search found) is
+# kept, as a fresh tree keeps it.
 set(zelq_liblog_request "${ZELQ_LOG_SINK}|${ZELQ_LIBLOG_ROOT}")
 if(DEFINED ZELQ_LIBLOG_REQUEST AND NOT ZELQ_LIBLOG_REQUEST STREQUAL zelq_liblog_request)
   if("${ZELQ_LIBLOG_LIBRARY}" STREQUAL "${ZELQ_LIBLOG_FOUND_LIBRARY}")
@@ -45,6 +76,7 @@ if(DEFINED ZELQ_LIBLOG_REQUEST AND NOT ZELQ_LIBLOG_REQUEST STREQUAL zelq_liblog_
 endif()
 
 if(NOT ZELQ_LOG_SINK STREQUAL "fallback")
+  set(zelq_liblog_before_search "${ZELQ_LIBLOG_LIBRARY}")
   if(ANDROID)
     find_library(ZELQ_LIBLOG_LIBRARY log)
     set(ZELQ_LIBLOG_INCLUDE_DIR "")
@@ -65,7 +97,11 @@ if(NOT ZELQ_LOG_SINK STREQUAL "fallback")
     find_path(ZELQ_LIBLOG_INCLUDE_DIR android/log.h PATH_SUFFIXES android)
     find_library(ZELQ_LIBLOG_LIBRARY log PATH_SUFFIXES android)
   endif()
-  set(ZELQ_LIBLOG_FOUND_LIBRARY "${ZELQ_LIBLOG_LIBRARY}" CACHE INTERNAL "")
+  # Only what a search found; one set by hand before it is the user's.
+  if(NOT zelq_liblog_before_search)
+    set(ZELQ_LIBLOG_FOUND_LIBRARY "${ZELQ_LIBLOG_LIBRARY}" CACHE INTERNAL "")
+  endif()
+  zelq_check_liblog_machine("${ZELQ_LIBLOG_LIBRARY}")
 endif()
 set(ZELQ_LIBLOG_REQUEST "${zelq_liblog_request}" CACHE INTERNAL "")
 

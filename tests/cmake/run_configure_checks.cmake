@@ -122,7 +122,8 @@ zelq_configure(boolean_words SUCCEEDS "Generating done" ""
 
 # Reconfiguring a tree gives what a fresh tree given the same options gives:
 # the same outcome and the same sink line or error. Each row configures a
-# tree with FIRST, then again with SECOND, and a fresh tree with SECOND.
+# tree with FIRST, then again with SECOND, and a fresh tree with FIRST and
+# SECOND (a -D given once stays in the cache, as in the reconfigured tree).
 set(empty_root ${WORK_DIR}/empty-root)
 file(MAKE_DIRECTORY ${empty_root})
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${TREE} -B ${WORK_DIR}/probe -DZELQ_BUILD_TESTS=OFF
@@ -142,6 +143,12 @@ file(COPY ${system_liblog} DESTINATION ${own_root}/usr/lib/${triplet}/android FO
 file(COPY /usr/include/android/android DESTINATION ${own_root}/usr/include/android)
 set(own_library ${WORK_DIR}/own-library/liblog.so)
 file(COPY ${system_liblog} DESTINATION ${WORK_DIR}/own-library FOLLOW_SYMLINK_CHAIN)
+# The first 20 bytes of an ELF shared library for 32-bit ARM (e_machine
+# 0x28), which is all configure reads of it.
+set(arm_library ${WORK_DIR}/arm-library/liblog.so)
+file(MAKE_DIRECTORY ${WORK_DIR}/arm-library)
+execute_process(COMMAND printf "\\177ELF\\001\\001\\001\\000\\000\\000\\000\\000\\000\\000\\000\\000\\003\\000\\050\\000"
+                OUTPUT_FILE ${arm_library})
 
 function(zelq_outcome build_dir args result)
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${TREE} -B ${build_dir} -DZELQ_BUILD_TESTS=OFF
@@ -160,7 +167,11 @@ foreach(row
     "to_own_root||-DZELQ_LIBLOG_ROOT=${own_root}|status 0: system log sink: liblog \\(${own_root}/usr/lib/${triplet}/android/liblog.so\\)"
     "from_own_root|-DZELQ_LIBLOG_ROOT=${own_root}|-DZELQ_LIBLOG_ROOT=|status 0: system log sink: liblog \\(${system_liblog}\\)"
     "to_own_library||-DZELQ_LIBLOG_LIBRARY=${own_library}|status 0: system log sink: liblog \\(${own_library}\\)"
-    "to_missing_library||-DZELQ_LIBLOG_LIBRARY=/no/such/liblog.so|status 1: ZELQ_LIBLOG_LIBRARY is \"/no/such/liblog.so\", which does not exist")
+    "to_missing_library||-DZELQ_LIBLOG_LIBRARY=/no/such/liblog.so|status 1: ZELQ_LIBLOG_LIBRARY is \"/no/such/liblog.so\", which does not exist"
+    "own_library_then_sink|-DZELQ_LIBLOG_LIBRARY=${own_library}|-DZELQ_LOG_SINK=liblog|status 0: system log sink: liblog \\(${own_library}\\)"
+    "own_library_then_root|-DZELQ_LIBLOG_LIBRARY=${own_library}|-DZELQ_LIBLOG_ROOT=${own_root}|status 0: system log sink: liblog \\(${own_library}\\)"
+    "to_library_folder||-DZELQ_LIBLOG_LIBRARY=${WORK_DIR}/own-library|status 1: ZELQ_LIBLOG_LIBRARY is \"${WORK_DIR}/own-library\", which is a folder"
+    "to_foreign_library||-DZELQ_LIBLOG_LIBRARY=${arm_library}|status 1: ZELQ_LIBLOG_LIBRARY is \"${arm_library}\", which is built for another machine ?")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 name)
   list(GET row 1 first)
@@ -173,7 +184,7 @@ foreach(row
     message(FATAL_ERROR "reconfigure ${name}: the first configure failed: ${first_outcome}")
   endif()
   zelq_outcome(${WORK_DIR}/reconfigure_${name} "${second}" reconfigured)
-  zelq_outcome(${WORK_DIR}/fresh_${name} "${second}" fresh)
+  zelq_outcome(${WORK_DIR}/fresh_${name} "${first};${second}" fresh)
   if(NOT reconfigured STREQUAL fresh OR NOT fresh MATCHES "^${expected}$")
     message(FATAL_ERROR "reconfigure ${name}: reconfigured gives '${reconfigured}', a fresh tree "
                         "'${fresh}'; both must match '${expected}'")
