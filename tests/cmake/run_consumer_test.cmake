@@ -156,6 +156,29 @@ if(TREE)
         message(FATAL_ERROR "a client naming liblog by its ${name} found '${found}', not ${root_liblog}")
       endif()
     endforeach()
+    # The client's prefixes change to another root, the first one gone: the
+    # reconfigured client finds and links the new root's liblog.
+    set(other_root ${WORK_DIR}/other-liblog-root)
+    file(COPY ${LIBLOG_ROOT}/ DESTINATION ${other_root})
+    file(GLOB_RECURSE other_liblog ${other_root}/usr/lib/*/android/liblog.so)
+    set(first_root ${WORK_DIR}/first-liblog-root)
+    file(COPY ${LIBLOG_ROOT}/ DESTINATION ${first_root})
+    foreach(root first other)
+      file(WRITE ${WORK_DIR}/prefixes-${root}-root.cmake
+           "set(CMAKE_PREFIX_PATH \"${staged_prefix};${${root}_root}\" CACHE PATH \"\" FORCE)\n")
+    endforeach()
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-liblog-moved -G ${GENERATOR}
+        ${client_toolchain_args} -C ${WORK_DIR}/prefixes-first-root.cmake)
+    file(REMOVE_RECURSE ${first_root})
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-liblog-moved
+        -C ${WORK_DIR}/prefixes-other-root.cmake)
+    file(STRINGS ${WORK_DIR}/cxx-liblog-moved/CMakeCache.txt found REGEX "^ZELQ_LIBLOG_LIBRARY:")
+    string(REGEX REPLACE "^[^=]*=" "" found "${found}")
+    if(NOT found STREQUAL other_liblog)
+      message(FATAL_ERROR "a client whose prefixes moved to another liblog root kept '${found}', "
+                          "not ${other_liblog}")
+    endif()
+    run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx-liblog-moved)
   endif()
 endif()
 if(LIBLOG_ROOT)
