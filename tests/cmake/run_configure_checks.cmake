@@ -2,7 +2,7 @@
 # fail with a message that says what to do, or succeed saying what it did.
 # Given TOOLCHAIN, a target's toolchain file for which no liblog is
 # installed, only the cases of that target's build.
-# Run as: cmake -DTREE=... -DWORK_DIR=... [-DTOOLCHAIN=...] -P run_configure_checks.cmake
+# Run as: cmake -DTREE=... -DWORK_DIR=... [-DREADELF=...] [-DTOOLCHAIN=...] -P run_configure_checks.cmake
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(no_ndk --unset=ANDROID_NDK --unset=ANDROID_NDK_HOME --unset=ANDROID_NDK_ROOT)
@@ -191,3 +191,27 @@ foreach(row
   endif()
   message(STATUS "reconfigure ${name}: ${fresh}, as a fresh tree")
 endforeach()
+
+# A sysroot build (CMAKE_SYSROOT, the Yocto and Buildroot way) finds
+# Debian's liblog under the sysroot; the installed library's RUNPATH is its
+# folder on the target, without the sysroot. The sysroot here is the host's
+# own root seen through links, so that the host compiler works in it.
+set(sysroot ${WORK_DIR}/sysroot)
+file(MAKE_DIRECTORY ${sysroot})
+foreach(folder usr lib lib64 bin)
+  if(EXISTS /${folder})
+    file(CREATE_LINK /${folder} ${sysroot}/${folder} SYMBOLIC)
+  endif()
+endforeach()
+zelq_configure(sysroot_liblog SUCCEEDS
+  "system log sink: liblog \\(${sysroot}/usr/lib/${triplet}/android/liblog.so\\)" ""
+  ARGS -G Ninja -DCMAKE_SYSROOT=${sysroot})
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/sysroot_liblog --target zelq_platform
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+execute_process(COMMAND ${READELF} -dW ${WORK_DIR}/sysroot_liblog/libzelq_platform.so
+                OUTPUT_VARIABLE dynamic)
+if(NOT status EQUAL 0 OR NOT dynamic MATCHES "RUNPATH[^\n]*\\[/usr/lib/${triplet}/android\\]")
+  message(FATAL_ERROR "sysroot_liblog: the library's RUNPATH must be /usr/lib/${triplet}/android "
+                      "(build status ${status}):\n${out}\n${dynamic}")
+endif()
+message(STATUS "sysroot_liblog: RUNPATH /usr/lib/${triplet}/android, as on the target")
