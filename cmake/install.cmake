@@ -18,6 +18,7 @@ foreach(zelq_component Runtime Development)
   install(CODE "
     set(ZELQ_PACKAGE_DIR \"${ZELQ_CMAKE_DIR}\")
     set(ZELQ_LIBRARY_DIR \"${CMAKE_INSTALL_LIBDIR}\")
+    set(ZELQ_COMPONENT ${zelq_component})
     include(\"${PROJECT_SOURCE_DIR}/cmake/install_one_configuration.cmake\")
   " COMPONENT ${zelq_component})
 endforeach()

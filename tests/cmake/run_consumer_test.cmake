@@ -98,7 +98,14 @@ set(staged ${WORK_DIR}/staged)
 set(staged_prefix ${staged}/opt/zelq)
 set(ENV{DESTDIR} ${staged})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/zelq --component Runtime)
-set(runtime_files ${libdir}/libzelq_platform.so share/doc/zelq_platform/LICENSE)
+# The Runtime component's note of its configuration, one.
+file(GLOB runtime_note RELATIVE ${staged_prefix}
+     ${staged_prefix}/${libdir}/cmake/zelq_platform/zelq_platformLibrary-*.txt)
+list(LENGTH runtime_note note_count)
+if(NOT note_count EQUAL 1)
+  message(FATAL_ERROR "expected one note of the library's configuration, found: ${runtime_note}")
+endif()
+set(runtime_files ${libdir}/libzelq_platform.so share/doc/zelq_platform/LICENSE ${runtime_note})
 expect_files(${staged_prefix} ${runtime_files})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/zelq --component Development)
 file(GLOB configurations RELATIVE ${staged_prefix}

@@ -43,6 +43,18 @@ if(NOT installed_library STREQUAL debug_library)
   message(FATAL_ERROR "the installed libzelq_platform.so is not the Debug build's")
 endif()
 
+# The components one at a time, of two configurations: Runtime from
+# Release, then Development from Debug, must say so too.
+set(split ${WORK_DIR}/split-prefix)
+run("install Release's Runtime" ${CMAKE_COMMAND} --install ${build} --config Release
+    --component Runtime --prefix ${split})
+run("install Debug's Development" ${CMAKE_COMMAND} --install ${build} --config Debug
+    --component Development --prefix ${split})
+string(REGEX REPLACE "[ \n]+" " " flat "${run_output}")
+if(NOT flat MATCHES "one prefix holds one configuration.*zelq_platformLibrary-release\\.txt")
+  message(FATAL_ERROR "Debug's Development over Release's Runtime did not say so:\n${run_output}")
+endif()
+
 run("configure the client" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/client
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
 run("build the client" ${CMAKE_COMMAND} --build ${WORK_DIR}/client)
