@@ -23,7 +23,8 @@ endif()
 foreach(required "name: \"libzelq_platform\"" "shared_libs: \\[\"liblog\"\\]"
         "export_include_dirs: \\[\"include\"\\]" "version_script: \"cmake/exports.map\""
         "stl: \"libc\\+\\+_static\"" "compile_multilib: \"both\""
-        "arm64: {[^}]*-Wl,-z,max-page-size=16384"
+        # Where Soong reads it: the arm64 target's own linker flags.
+        "arch: {[ \n]*arm64: {[ \n]*ldflags: \\[[^]]*\"-Wl,-z,max-page-size=16384\""
         "default_applicable_licenses: \\[\"libzelq_platform_license\"\\]"
         "license_kinds: \\[\"SPDX-license-identifier-Apache-2.0\"\\]"
         "license_text: \\[\"LICENSE\"\\]")

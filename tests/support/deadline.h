@@ -4,8 +4,10 @@
 // which ctest and the emulated machine enforce. The innermost bound fires
 // first: a call that should return gets a tenth of it, a whole stress run
 // three quarters, and then the process ends with a message naming what
-// hung, before ctest or the machine has to kill it. A slower machine sets
-// a larger ZELQ_TEST_TIMEOUT in the environment; nothing is rebuilt.
+// hung, before ctest or the machine has to kill it. A slower machine
+// configures a larger ZELQ_TEST_TIMEOUT: ctest's own timeout is fixed at
+// configure time, so the environment's value serves a test program run by
+// hand and the emulated machine (tests/system/run.sh).
 #pragma once
 
 #include <algorithm>

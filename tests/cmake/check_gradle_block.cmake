@@ -1,0 +1,46 @@
+# README.md's Gradle block (step=android-studio), which no machine here can
+# run, is held to what the project builds: the two ABIs of the Android
+# presets (ANDROID_ABI), the presets' API level as minSdk, and the static
+# C++ runtime.
+# Run as: cmake -DREADME=... -DPRESETS=... -P check_gradle_block.cmake
+cmake_minimum_required(VERSION 3.22)
+file(READ ${README} readme)
+if(NOT readme MATCHES "```groovy step=android-studio\n([^`]*)```")
+  message(FATAL_ERROR "${README} has no ```groovy step=android-studio block")
+endif()
+set(block "${CMAKE_MATCH_1}")
+
+file(READ ${PRESETS} presets)
+string(JSON count LENGTH "${presets}" configurePresets)
+math(EXPR last "${count} - 1")
+set(abis "")
+set(levels "")
+foreach(index RANGE ${last})
+  foreach(variable ANDROID_ABI ANDROID_PLATFORM)
+    string(JSON value ERROR_VARIABLE missing GET "${presets}" configurePresets ${index}
+           cacheVariables ${variable})
+    if(NOT missing AND variable STREQUAL "ANDROID_ABI")
+      list(APPEND abis "'${value}'")
+    elseif(NOT missing AND value MATCHES "^android-([0-9]+)$")
+      list(APPEND levels ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES levels)
+list(JOIN abis ", " abi_list)
+
+set(problems "")
+if(NOT block MATCHES "abiFilters ${abi_list}\n" AND NOT block MATCHES "abiFilters ${abi_list} ")
+  string(APPEND problems "\n  abiFilters must name the presets' ABIs: ${abi_list}")
+endif()
+list(LENGTH levels level_count)
+if(NOT level_count EQUAL 1 OR NOT block MATCHES "minSdk ${levels}\n")
+  string(APPEND problems "\n  minSdk must be the presets' API level (${levels})")
+endif()
+if(NOT block MATCHES "-DANDROID_STL=c\\+\\+_static")
+  string(APPEND problems "\n  the static C++ runtime (-DANDROID_STL=c++_static) is not asked for")
+endif()
+if(problems)
+  message(FATAL_ERROR "${README}, the Gradle block:${problems}\n${block}")
+endif()
+message(STATUS "the Gradle block: ABIs ${abi_list}, minSdk ${levels}, c++_static")
