@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the host suite, the sanitizer suites, the
-# static checks and the 32-bit ARM suites. Installs what is missing first.
+# Builds and runs every test, stage by stage (the table below; --help lists
+# it). Installs what is missing first.
 # Each stage builds what it runs and fails on its first failing command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ STAGES=(
   "asan||the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   "tsan||the suite under ThreadSanitizer"
   "packager|dpkg-dev|CONTRIBUTING.md's package build as it stands (dpkg-buildflags, build type None, prefix /usr, the suite, a staged install), warnings as errors"
-  "documents|g++-arm-linux-gnueabi g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user android-liblog-dev:armhf android-liblog-dev:arm64|every command block of README.md and CONTRIBUTING.md, as written, from a copy of the checkout"
+  "documents|g++-arm-linux-gnueabi g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user android-liblog-dev:armhf android-liblog-dev:arm64|the command blocks of README.md and CONTRIBUTING.md, as written, from a copy of the checkout (tests/documents/run_documents.sh names the blocks it leaves out, and why)"
   "static|clang-tidy clang-format shellcheck|clang-tidy on every source the library builds, clang-format, shellcheck"
   "valgrind|valgrind|every unit-test program under memcheck"
   "arm-android-abi|g++-arm-linux-gnueabi qemu-user|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"
