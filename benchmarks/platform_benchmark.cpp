@@ -1,5 +1,8 @@
-// Each export beside the system call behind it, in one run. Every case is
-// one body, written once over an interface: Zelq calls the library's
+// The exports that do measurable work beside the C library call behind
+// them, in one run (the switch's two calls, the elapsed-time calls,
+// sem_getvalue and the screen query have no row; the ARM instruction
+// counts cover every export). Every case is one body, written once over
+// an interface: Zelq calls the library's
 // export, Raw the C library (or, where a comparison needs one, a baseline
 // in a shared library of its own, so that both pay the same call hop).
 // Rows come in pairs "zelq/<case>" and "raw/<case>"; after the run a table

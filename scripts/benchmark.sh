@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them.
 #   scripts/benchmark.sh [ARGS...]
-#       the host: every export beside the system call behind it, repeated
-#       in random order, then the table of ratios and budgets. ARGS go to
+#       the host: the exports with a row beside the C library call behind
+#       them, in random order, then the table of ratios and budgets. ARGS go to
 #       Google Benchmark, e.g. --benchmark_filter=memcpy (the call_hop,
 #       system_call and guard_calls rows are always kept: the budgets
 #       need them) or --benchmark_out=FILE

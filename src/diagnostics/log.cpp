@@ -123,8 +123,10 @@ void zelq_disable_runtime_log(void) noexcept {
 __attribute__((no_stack_protector)) void zelq_platform_log(int always, const char *file, int line,
                                                            int severity, const char *format,
                                                            ...) noexcept {
-  // The switched-off call is the common one and must stay a test, a load
-  // and a return: everything else lives out of line in write_message.
+  // The switched-off call is the common one and must stay short: on 32-bit
+  // ARM a test, a load and a return; AArch64 and x86-64 save the variadic
+  // registers before them (benchmarks/instructions/ holds the counts).
+  // Everything else lives out of line in write_message.
   if (always == 0 && !runtime_log_enabled.load(std::memory_order_relaxed)) {
     return;
   }
