@@ -70,7 +70,8 @@ extern "C" {
 
 /* Turn the runtime log switch on or off. Repeating either call is harmless;
  * a log call racing with a change may go either way.
- * Safety: signal handler: yes; after fork: yes. */
+ * Safety: signal handler: yes; after fork: yes. These rest on the switch
+ * being a lock-free atomic store, which the build checks. */
 ZELQ_API void zelq_enable_runtime_log(void) ZELQ_NOEXCEPT;
 ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
 
@@ -86,8 +87,10 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * caller's errno on both sinks.
  * A sink that is a pipe with no reader does not raise SIGPIPE in the
  * caller. The call blocks SIGPIPE while it writes and then takes the one
- * its writes raised. Any other SIGPIPE stays pending, with its siginfo, or
- * is delivered once the call restores the caller's signal mask. Limits:
+ * its writes raised. Any other SIGPIPE that reaches the calling thread
+ * stays pending, with its siginfo, until the call restores the caller's
+ * signal mask; one sent to the process may meanwhile go to another thread
+ * that lets SIGPIPE through. Limits:
  * - A SIGPIPE that the caller's process sends itself with kill() during
  *   the call looks like a write's (SI_USER, its own pid). It is taken as
  *   the call's own if no write raised one and it is pending after the
@@ -208,9 +211,10 @@ ZELQ_API int zelq_thread_destroy(pthread_t thread) ZELQ_NOEXCEPT;
 /* ---- Time -----------------------------------------------------------------
  *
  * A timestamp is only the nanoseconds within the current second of the wall
- * clock (CLOCK_REALTIME), 0 to 999999999. A difference of two timestamps is
- * therefore the true interval modulo one second, and a change of the wall
- * clock between the readings distorts it.
+ * clock (CLOCK_REALTIME), 0 to 999999999, or 0 when the clock cannot be
+ * read. A difference of two timestamps is therefore the true interval
+ * modulo one second, and a change of the wall clock between the readings
+ * distorts it.
  *
  * Safety: signal handler: yes; after fork: yes.
  */

@@ -17,6 +17,8 @@ namespace {
 // Only its truth value is shared, with no ordering against other data, so
 // relaxed loads and stores are enough. Zero-initialised: off at load.
 std::atomic<bool> runtime_log_enabled{false};
+// The header's "signal handler: yes" for the switch rests on this.
+static_assert(std::atomic<bool>::is_always_lock_free, "the switch must be lock-free");
 
 using zelq_log_texts::kLogSevereHeader;
 using zelq_log_texts::kStdoutSevereHeader;
