@@ -32,9 +32,9 @@
  * interface; the soname never carries it (Android loads libraries by file
  * name). */
 #define ZELQ_PLATFORM_VERSION_MAJOR 1
-#define ZELQ_PLATFORM_VERSION_MINOR 1
+#define ZELQ_PLATFORM_VERSION_MINOR 2
 #define ZELQ_PLATFORM_VERSION_PATCH 0
-#define ZELQ_PLATFORM_VERSION_STRING "1.1.0"
+#define ZELQ_PLATFORM_VERSION_STRING "1.2.0"
 
 #include <pthread.h>
 #include <stddef.h>
