@@ -39,8 +39,9 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attribute
   return zelq_test::real_pthread_create()(thread, attributes, start, argument);
 }
 
-// Joining an identifier that names no thread is undefined: glibc happens
-// to answer ESRCH, bionic aborts. This fake aborts, so a caller that joins
+// Joining an identifier that names no thread is undefined: glibc answers
+// ESRCH for 0 and crashes on most other values (the poison one among
+// them), bionic aborts. This fake aborts for both, so a caller that joins
 // the identifier of a refused creation shows.
 extern "C" int pthread_join(pthread_t thread, void **result) {
   if (thread == pthread_t{} || thread == zelq_test::kPoisonThread) {
