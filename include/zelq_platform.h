@@ -86,36 +86,29 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * are ignored. errno is left as the caller had it, and %m names the
  * caller's errno on both sinks.
  * A sink that is a pipe with no reader does not raise SIGPIPE in the
- * caller. The call blocks SIGPIPE while it writes and then takes the one
- * its writes raised. Any other SIGPIPE that reaches the calling thread
- * stays pending, with its siginfo, until the call restores the caller's
- * signal mask; one sent to the process may meanwhile go to another thread
- * that lets SIGPIPE through. Limits:
- * - A SIGPIPE that the caller's process sends itself with kill() during
- *   the call looks like a write's (SI_USER, its own pid). It is taken as
- *   the call's own if no write raised one and it is pending after the
- *   writes, with a log library that hides its write errors (Debian's
- *   liblog; Android's reports them) or after a write that failed with
- *   EPIPE.
- * - A SIGPIPE sent at the calling thread while the call's own is pending
- *   merges into it, as standard signals do, and is taken with it.
- * - A SIGPIPE that the call takes and puts back is pending on the calling
- *   thread afterwards, even if it was sent to the whole process.
- * The guard opens no file. Its system calls, besides the writes:
- *   pthread_sigmask     2, or 1 where the caller blocks SIGPIPE
- *   sigpending          1 where the caller blocks SIGPIPE; 1 more with a
- *                       log library that hides its write errors
- *   rt_sigtimedwait     1 after a write that failed with EPIPE, or with a
- *                       SIGPIPE pending after a log library that hides
- *                       its errors; 1 more where the caller blocks SIGPIPE
- *                       and has one pending
- *   getpid              1 for each SIGPIPE taken after the writes
- *   rt_tgsigqueueinfo   1 for each SIGPIPE put back, with a getpid and a
- *                       gettid
- * The call is no cancellation point: a thread cancelled during it
- * finishes the call, and the request acts at the thread's next
- * cancellation point, with the caller's signal mask back and no SIGPIPE
- * of the call pending.
+ * caller. The call blocks SIGPIPE while it writes, takes the SIGPIPE its
+ * writes raised (SI_USER, the caller's pid), and puts back any other it
+ * takes, with its siginfo. Limits:
+ * - A kill() of the caller's process by itself looks like a write's. It is
+ *   taken if it is pending when no write raised one, with a log library
+ *   that hides its write errors (Debian's; Android's reports them) or
+ *   after an EPIPE.
+ * - A SIGPIPE sent at the thread while the call's own is pending merges
+ *   into it and is taken with it.
+ * - A SIGPIPE put back is pending on the calling thread, even if it was
+ *   sent to the process; one sent to the process during the call may go
+ *   to another thread that lets SIGPIPE through.
+ * The guard opens no file. Its system calls besides the writes:
+ *   pthread_sigmask    2 (1 where the caller blocks SIGPIPE)
+ *   sigpending         1 where the caller blocks SIGPIPE; 1 more with a
+ *                      log library that hides its write errors
+ *   rt_sigtimedwait    1 after an EPIPE, or a SIGPIPE pending after a log
+ *                      library that hides errors; 1 more where the caller
+ *                      blocks SIGPIPE and has one pending
+ *   getpid             1 for each SIGPIPE taken after the writes
+ *   rt_tgsigqueueinfo  1 per SIGPIPE put back, with a getpid and a gettid
+ * The call is no cancellation point: a cancellation requested during it
+ * acts at the thread's next one, after the mask is restored.
  * Standard output is not flushed: text left in its buffer is written
  * later, outside this guard (at exit, say), where a broken pipe still
  * raises SIGPIPE.
