@@ -7,11 +7,7 @@
  * has no initialisation or shutdown call and no error channel of its own:
  * where a call returns the result of the system call behind it, that result
  * is passed through unchanged, and everywhere else failures are silent.
- * The answers the library makes itself, each said beside its call: the
- * thread handle 0 for a refused create, and ESRCH for destroying it; NULL
- * for a negative semaphore count, before the system is asked; a semaphore
- * count of 0 where it cannot be read, and never a negative one; the
- * timestamp 0 for a failed clock read; and the two elapsed-time calls' 0.
+ * Where the library makes an answer of its own, the call's comment says so.
  * Every function may be called from any thread. The comment of each
  * function, or of its group, says where else it may be called, in one
  * form: "Safety: signal handler: ...; after fork: ...". After fork means
