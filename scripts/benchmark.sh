@@ -80,24 +80,23 @@ run_host() {
     "${arguments[@]}"
 }
 
-# Sets triplet, arch, the emulator and the packages an ARM target needs.
+# Sets triplet, arch and the emulator of an ARM target, and installs the
+# packages it needs.
 arm_target() {
   qemu="qemu-arm"
   case "$1" in
     arm-android-abi | arm-android-abi-clang)
-      triplet=arm-linux-gnueabi arch=armel qemu_prefix=/usr/arm-linux-gnueabi
-      zelq_require_packages g++-arm-linux-gnueabi qemu-user
-      [[ $1 == *-clang ]] && zelq_require_packages clang
-      zelq_fetch_armel_liblog ;;
+      triplet=arm-linux-gnueabi arch=armel qemu_prefix=/usr/arm-linux-gnueabi ;;
     armhf)
-      triplet=arm-linux-gnueabihf arch=armhf qemu_prefix=/
-      zelq_require_packages g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf ;;
+      triplet=arm-linux-gnueabihf arch=armhf qemu_prefix=/ ;;
     arm64 | arm64-clang)
-      triplet=aarch64-linux-gnu arch=arm64 qemu_prefix=/ qemu=qemu-aarch64
-      zelq_require_packages g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64
-      if [[ $1 == *-clang ]]; then zelq_require_packages clang; fi ;;
+      triplet=aarch64-linux-gnu arch=arm64 qemu_prefix=/ qemu=qemu-aarch64 ;;
     *) echo "unknown target: $1" >&2; usage >&2; exit 2 ;;
   esac
+  local packages=()
+  mapfile -t packages < <(zelq_target_packages "$1")
+  zelq_require_packages "${packages[@]}"
+  if [[ $arch == armel ]]; then zelq_fetch_armel_liblog; fi
 }
 
 # Configures a Release build of the benchmarks for an ARM target.

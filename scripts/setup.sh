@@ -8,6 +8,29 @@
 # Used by the scripts that source this file.
 # shellcheck disable=SC2034
 ZELQ_BASE_PACKAGES=(cmake make ninja-build g++ gcc pkgconf git android-liblog-dev)
+# The one list of what each ARM build needs beyond the base packages: its
+# compiler, the user-mode emulator and, where Debian has one for it, its
+# liblog (the armel one is unpacked instead: zelq_fetch_armel_liblog).
+# shellcheck disable=SC2034
+declare -A ZELQ_TARGET_PACKAGES=(
+  [arm-android-abi]="g++-arm-linux-gnueabi qemu-user"
+  [arm-android-abi-clang]="clang g++-arm-linux-gnueabi qemu-user"
+  [armhf]="g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf"
+  [arm64]="g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64"
+  [arm64-clang]="clang g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64"
+)
+
+# Prints the packages of the builds named ("arm64 armhf ..."), one a line.
+zelq_target_packages() {
+  local target package
+  local packages=()
+  for target in "$@"; do
+    read -r -a packages <<<"${ZELQ_TARGET_PACKAGES[$target]}"
+    for package in "${packages[@]}"; do
+      printf '%s\n' "$package"
+    done
+  done
+}
 
 # Prints the packages among "$@" that are not installed.
 zelq_missing_packages() {

@@ -9,22 +9,23 @@ cd "$(dirname "$0")/.."
 
 # The stages, in the order they run: one line each, "NAME|PACKAGES|WHAT",
 # from which the usage, the name check and the set-up all come. PACKAGES
-# are the Debian packages the stage needs beyond the base ones.
+# are the Debian packages the stage needs beyond the base ones; @TARGET
+# stands for an ARM build's (ZELQ_TARGET_PACKAGES, scripts/setup.sh).
 STAGES=(
   "host||the suite on x86_64 (warnings are errors), both log sinks"
   "asan||the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   "tsan||the suite under ThreadSanitizer"
   "packager|dpkg-dev|CONTRIBUTING.md's package build as it stands (dpkg-buildflags, build type None, prefix /usr, the suite, a staged install), warnings as errors"
-  "documents|g++-arm-linux-gnueabi g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user android-liblog-dev:armhf android-liblog-dev:arm64|the command blocks of README.md and CONTRIBUTING.md, as written, from a copy of the checkout (tests/documents/run_documents.sh names the blocks it leaves out, and why)"
+  "documents|@arm-android-abi @armhf @arm64|the command blocks of README.md and CONTRIBUTING.md, as written, from a copy of the checkout (tests/documents/run_documents.sh names the blocks it leaves out, and why)"
   "static|clang-tidy clang-format shellcheck|clang-tidy on every source the library builds, clang-format, shellcheck"
   "valgrind|valgrind|every unit-test program under memcheck"
-  "arm-android-abi|g++-arm-linux-gnueabi qemu-user|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"
-  "arm-android-abi-clang|clang g++-arm-linux-gnueabi qemu-user|the same built by clang (the NDK's compiler family)"
-  "armhf|g++-arm-linux-gnueabihf qemu-user android-liblog-dev:armhf|the same for hard-float 32-bit ARM Linux"
-  "arm64|g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64|the suite as arm64-v8a code under qemu-aarch64, and the instruction guard"
-  "arm64-clang|clang g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64|the same built by clang (the NDK's compiler family)"
-  "system|g++-arm-linux-gnueabi qemu-system-arm cpio|the Android-ABI suite inside an emulated ARM machine"
-  "system-arm64|g++-aarch64-linux-gnu qemu-system-arm cpio android-liblog-dev:arm64|the arm64 suite inside an emulated AArch64 machine"
+  "arm-android-abi|@arm-android-abi|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"
+  "arm-android-abi-clang|@arm-android-abi-clang|the same built by clang (the NDK's compiler family)"
+  "armhf|@armhf|the same for hard-float 32-bit ARM Linux"
+  "arm64|@arm64|the suite as arm64-v8a code under qemu-aarch64, and the instruction guard"
+  "arm64-clang|@arm64-clang|the same built by clang (the NDK's compiler family)"
+  "system|@arm-android-abi qemu-system-arm cpio|the Android-ABI suite inside an emulated ARM machine"
+  "system-arm64|@arm64 qemu-system-arm cpio|the arm64 suite inside an emulated AArch64 machine"
 )
 declare -A STAGE_PACKAGES=()
 ALL_STAGES=()
@@ -65,7 +66,13 @@ done
 needed=("${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools)
 for stage in "${stages[@]}"; do
   read -r -a stage_packages <<<"${STAGE_PACKAGES[$stage]}"
-  needed+=("${stage_packages[@]}")
+  for package in "${stage_packages[@]}"; do
+    if [[ $package == @* ]]; then
+      mapfile -t -O "${#needed[@]}" needed < <(zelq_target_packages "${package#@}")
+    else
+      needed+=("$package")
+    fi
+  done
 done
 zelq_require_packages "${needed[@]}"
 

@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
-zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools g++-arm-linux-gnueabi \
-  g++-aarch64-linux-gnu android-liblog-dev:arm64
+mapfile -t target_packages < <(zelq_target_packages arm-android-abi arm64)
+zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools "${target_packages[@]}"
 zelq_fetch_armel_liblog
 
 # preset:baseline name
