@@ -215,3 +215,29 @@ if(NOT status EQUAL 0 OR NOT dynamic MATCHES "RUNPATH[^\n]*\\[/usr/lib/${triplet
                       "(build status ${status}):\n${out}\n${dynamic}")
 endif()
 message(STATUS "sysroot_liblog: RUNPATH /usr/lib/${triplet}/android, as on the target")
+
+# An absolute CMAKE_INSTALL_INCLUDEDIR (GNUInstallDirs allows one) is
+# written into the pkg-config file as it is, beside the relocatable prefix
+# and libdir. Staged with DESTDIR, so that nothing lands outside this folder.
+set(absolute_include /opt/zelq-absolute-include)
+set(stage ${WORK_DIR}/absolute-stage)
+zelq_configure(absolute_includedir SUCCEEDS "Generating done" ""
+  ARGS -DZELQ_LOG_SINK=fallback -DCMAKE_INSTALL_INCLUDEDIR=${absolute_include})
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/absolute_includedir
+                        --target zelq_platform RESULT_VARIABLE build_status OUTPUT_QUIET)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${stage}
+                        ${CMAKE_COMMAND} --install ${WORK_DIR}/absolute_includedir
+                        --prefix /opt/zelq-absolute RESULT_VARIABLE install_status OUTPUT_QUIET)
+set(pc "")
+if(EXISTS ${stage}/opt/zelq-absolute/lib/pkgconfig/zelq_platform.pc)
+  file(READ ${stage}/opt/zelq-absolute/lib/pkgconfig/zelq_platform.pc pc)
+endif()
+if(NOT build_status EQUAL 0 OR NOT install_status EQUAL 0
+   OR NOT pc MATCHES "\nincludedir=${absolute_include}\n"
+   OR NOT pc MATCHES "\nlibdir=\\\${prefix}/lib\n"
+   OR NOT EXISTS ${stage}${absolute_include}/zelq_platform.h)
+  message(FATAL_ERROR "absolute_includedir: the pkg-config file must name ${absolute_include} "
+                      "as it is, and the header must be there (build ${build_status}, install "
+                      "${install_status}):\n${pc}")
+endif()
+message(STATUS "absolute_includedir: includedir=${absolute_include}, the prefix relocatable")
