@@ -1,0 +1,116 @@
+# A target image built the Yocto and Buildroot way. A sysroot holds
+# Debian's C library and liblog for the target (copied from the host's
+# multiarch packages). The library is built against it (CMAKE_SYSROOT),
+# installed into it by DESTDIR, and consumed from it by a CMake client
+# (a toolchain file of its own, find modes ONLY) and a C99 client
+# (PKG_CONFIG_SYSROOT_DIR). The sysroot is then moved, as an image is
+# copied to a device, and both clients run under the emulator with it as
+# their root: a search path that names the sysroot no longer resolves.
+# Run as: cmake -DTREE=... -DWORK_DIR=... -DTOOLCHAIN=... -DARCH=armhf|arm64
+#               -DPROCESSOR=arm|aarch64 -DTRIPLET=... -DEMULATOR=qemu-arm|qemu-aarch64 -DCC=... -DCXX=...
+#               -DC_FLAGS=... ("|"-separated) -DSOURCE_DIR=... -DREADELF=...
+#               -P run_sysroot_test.cmake
+cmake_minimum_required(VERSION 3.22)
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    string(JOIN " " command ${ARGN})
+    message(FATAL_ERROR "failed: ${command}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+string(REPLACE "|" ";" c_flags "${C_FLAGS}")
+file(REMOVE_RECURSE ${WORK_DIR})
+set(sysroot ${WORK_DIR}/sysroot)
+file(MAKE_DIRECTORY ${sysroot}/usr/lib)
+# Debian's merged /usr: /lib is a link to usr/lib.
+file(CREATE_LINK usr/lib ${sysroot}/lib SYMBOLIC)
+
+# Each file (or link) of the packages, at its folder's real path.
+foreach(package libc6 libgcc-s1 libstdc++6 android-liblog android-liblog-dev)
+  run(dpkg-query -L ${package}:${ARCH})
+  string(REPLACE "\n" ";" paths "${run_output}")
+  foreach(path IN LISTS paths)
+    if(path STREQUAL "" OR path MATCHES "^/usr/share/"
+       OR (IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+       OR NOT (EXISTS "${path}" OR IS_SYMLINK "${path}"))
+      continue()
+    endif()
+    get_filename_component(folder ${path} DIRECTORY)
+    file(REAL_PATH ${folder} folder)
+    file(COPY ${path} DESTINATION ${sysroot}${folder})
+  endforeach()
+endforeach()
+
+# The library, built against the sysroot and installed into it.
+set(build ${WORK_DIR}/library)
+run(${CMAKE_COMMAND} -S ${TREE} -B ${build} -G Ninja -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
+    -DCMAKE_SYSROOT=${sysroot} -DCMAKE_INSTALL_PREFIX=/usr -DZELQ_LOG_SINK=liblog
+    -DZELQ_BUILD_TESTS=OFF -DZELQ_BUILD_EXAMPLES=OFF -DZELQ_WERROR=ON)
+run(${CMAKE_COMMAND} --build ${build})
+set(ENV{DESTDIR} ${sysroot})
+run(${CMAKE_COMMAND} --install ${build})
+unset(ENV{DESTDIR})
+file(REMOVE_RECURSE ${build})
+
+file(GLOB_RECURSE library ${sysroot}/usr/lib/libzelq_platform.so)
+file(GLOB_RECURSE pc_file ${sysroot}/usr/lib/zelq_platform.pc)
+if(NOT library OR NOT pc_file)
+  message(FATAL_ERROR "nothing installed under ${sysroot}/usr/lib: '${library}' '${pc_file}'")
+endif()
+run(${READELF} -dW ${library})
+string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*" search_paths "${run_output}")
+string(REGEX REPLACE " +" " " search_paths "${search_paths}")
+set(expected "(RUNPATH) Library runpath: [/usr/lib/${TRIPLET}/android]")
+if(NOT search_paths STREQUAL expected)
+  message(FATAL_ERROR "the library in the sysroot carries '${search_paths}', not '${expected}'")
+endif()
+
+# C++: the client's own toolchain file, everything under the sysroot.
+list(JOIN c_flags " " client_flags)
+file(WRITE ${WORK_DIR}/client-toolchain.cmake
+     "set(CMAKE_SYSTEM_NAME Linux)\n"
+     "set(CMAKE_SYSTEM_PROCESSOR ${PROCESSOR})\n"
+     "set(CMAKE_C_COMPILER ${CC})\n"
+     "set(CMAKE_CXX_COMPILER ${CXX})\n"
+     "set(CMAKE_C_FLAGS_INIT \"${client_flags}\")\n"
+     "set(CMAKE_CXX_FLAGS_INIT \"${client_flags}\")\n"
+     "set(CMAKE_SYSROOT ${sysroot})\n"
+     "set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)\n"
+     "set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)\n"
+     "set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)\n"
+     "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)\n")
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -G Ninja
+    -DCMAKE_TOOLCHAIN_FILE=${WORK_DIR}/client-toolchain.cmake)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx)
+
+# C99: pkg-config reads the sysroot's file and puts the sysroot before its folders.
+get_filename_component(pc_folder ${pc_file} DIRECTORY)
+set(ENV{PKG_CONFIG_SYSROOT_DIR} ${sysroot})
+set(ENV{PKG_CONFIG_LIBDIR} ${pc_folder})
+unset(ENV{PKG_CONFIG_PATH})
+run(pkg-config --cflags --libs zelq_platform)
+string(STRIP "${run_output}" pc_flags)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+run(${CC} ${c_flags} --sysroot=${sysroot} -std=c99 -pedantic -Wall -Wextra -Werror
+    ${SOURCE_DIR}/client.c ${pc_flags} -o ${WORK_DIR}/c99_client)
+
+# The image moves; the clients run with it as their root, and nothing else.
+set(image ${WORK_DIR}/image)
+file(RENAME ${sysroot} ${image})
+unset(ENV{LD_LIBRARY_PATH})
+file(STRINGS ${image}/usr/include/zelq_platform.h header_version
+     REGEX "^#define ZELQ_PLATFORM_VERSION_STRING ")
+string(REGEX REPLACE ".*\"(.*)\".*" "\\1" header_version "${header_version}")
+foreach(client "c99_client|^c99 client 99 \\(13\\)\n$"
+               "cxx/cxx_client|^c\\+\\+ client: 2 units, 0\\.5 ms, header ${header_version}, package ${header_version}\n$")
+  string(REPLACE "|" ";" client "${client}")
+  list(GET client 0 program)
+  list(GET client 1 pattern)
+  run(${EMULATOR} -L ${image} ${WORK_DIR}/${program})
+  if(NOT run_output MATCHES "${pattern}")
+    message(FATAL_ERROR "${program} under ${EMULATOR} -L ${image} printed:\n${run_output}")
+  endif()
+endforeach()
+message(STATUS "built into a sysroot, installed there, consumed from it; both clients ran from the moved image")
