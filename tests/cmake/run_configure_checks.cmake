@@ -141,6 +141,11 @@ get_filename_component(triplet ${triplet} NAME)
 set(own_root ${WORK_DIR}/own-root)
 file(COPY ${system_liblog} DESTINATION ${own_root}/usr/lib/${triplet}/android FOLLOW_SYMLINK_CHAIN)
 file(COPY /usr/include/android/android DESTINATION ${own_root}/usr/include/android)
+# A root whose headers stand elsewhere (the NDK's usr/include/android/log.h).
+set(headers_elsewhere_root ${WORK_DIR}/headers-elsewhere-root)
+file(COPY ${system_liblog} DESTINATION ${headers_elsewhere_root}/usr/lib/${triplet}/android
+     FOLLOW_SYMLINK_CHAIN)
+file(COPY /usr/include/android/android DESTINATION ${headers_elsewhere_root}/usr/include)
 set(own_library ${WORK_DIR}/own-library/liblog.so)
 file(COPY ${system_liblog} DESTINATION ${WORK_DIR}/own-library FOLLOW_SYMLINK_CHAIN)
 # The first 20 bytes of an ELF shared library for 32-bit ARM (e_machine
@@ -165,6 +170,7 @@ foreach(row
     "to_empty_root||-DZELQ_LIBLOG_ROOT=${empty_root}|status 1: ZELQ_LIBLOG_ROOT is \"${empty_root}\", which holds no liblog"
     "to_missing_root_fallback||-DZELQ_LOG_SINK=fallback^-DZELQ_LIBLOG_ROOT=/no/such/root|status 1: ZELQ_LIBLOG_ROOT is \"/no/such/root\", which does not exist"
     "to_own_root||-DZELQ_LIBLOG_ROOT=${own_root}|status 0: system log sink: liblog \\(${own_root}/usr/lib/${triplet}/android/liblog.so\\)"
+    "to_root_headers_elsewhere||-DZELQ_LIBLOG_ROOT=${headers_elsewhere_root}|status 1: ZELQ_LIBLOG_ROOT is \"${headers_elsewhere_root}\", which holds no liblog"
     "from_own_root|-DZELQ_LIBLOG_ROOT=${own_root}|-DZELQ_LIBLOG_ROOT=|status 0: system log sink: liblog \\(${system_liblog}\\)"
     "to_own_library||-DZELQ_LIBLOG_LIBRARY=${own_library}|status 0: system log sink: liblog \\(${own_library}\\)"
     "to_missing_library||-DZELQ_LIBLOG_LIBRARY=/no/such/liblog.so|status 1: ZELQ_LIBLOG_LIBRARY is \"/no/such/liblog.so\", which does not exist"
