@@ -9,9 +9,8 @@
 #       --benchmark_out_format=json for a machine-readable copy.
 #   scripts/benchmark.sh --instructions [TARGET...]
 #       ARM: exact instructions per call, counted from qemu's trace of
-#       every executed instruction, for the 32-bit arm-android-abi, armhf
-#       and arm-android-abi-clang builds and the 64-bit arm64 and
-#       arm64-clang ones (or those named).
+#       every executed instruction, for each ARM preset with a baseline in
+#       benchmarks/instructions/ (or those named).
 #   scripts/benchmark.sh --check-instructions TARGET
 #       the guard: counts TARGET's build and compares each export's
 #       instructions inside the library with its baseline in
@@ -29,7 +28,12 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh
 . scripts/setup.sh
 
-INSTRUCTION_TARGETS=(arm-android-abi armhf arm-android-abi-clang arm64 arm64-clang)
+# The ARM presets whose instructions are counted: one baseline file each.
+# A new one starts as an empty file that scripts/update-instructions.sh fills.
+INSTRUCTION_TARGETS=()
+for instruction_baseline in benchmarks/instructions/*.txt; do
+  INSTRUCTION_TARGETS+=("$(basename "$instruction_baseline" .txt)")
+done
 
 usage() {
   sed -n '2,26s/^# \{0,1\}//p' "$0"

@@ -169,34 +169,22 @@ valgrind_stage() {
   [[ $failed -eq 0 ]]
 }
 
-# The ARM stages: the suite, then the instruction guard, which fails on
-# any export that runs more instructions than its baseline.
-arm_android_abi_stage() {
-  zelq_fetch_armel_liblog
-  suite_stage arm-android-abi
-  scripts/benchmark.sh --check-instructions arm-android-abi
+# An ARM stage: the suite, then, where the build has an instruction
+# baseline (benchmarks/instructions/PRESET.txt), the instruction guard, which
+# fails on any export that runs more instructions than its baseline.
+arm_stage() {
+  local preset=$1
+  if [[ $preset == arm-android-abi* ]]; then zelq_fetch_armel_liblog; fi
+  suite_stage "$preset"
+  if [[ -f benchmarks/instructions/$preset.txt ]]; then
+    scripts/benchmark.sh --check-instructions "$preset"
+  fi
 }
-
-arm_android_abi_clang_stage() {
-  zelq_fetch_armel_liblog
-  suite_stage arm-android-abi-clang
-  scripts/benchmark.sh --check-instructions arm-android-abi-clang
-}
-
-armhf_stage() {
-  suite_stage armhf
-  scripts/benchmark.sh --check-instructions armhf
-}
-
-arm64_stage() {
-  suite_stage arm64
-  scripts/benchmark.sh --check-instructions arm64
-}
-
-arm64_clang_stage() {
-  suite_stage arm64-clang
-  scripts/benchmark.sh --check-instructions arm64-clang
-}
+arm_android_abi_stage() { arm_stage arm-android-abi; }
+arm_android_abi_clang_stage() { arm_stage arm-android-abi-clang; }
+armhf_stage() { arm_stage armhf; }
+arm64_stage() { arm_stage arm64; }
+arm64_clang_stage() { arm_stage arm64-clang; }
 
 # Debian's newest kernel of a flavour (armmp:armhf, arm64:arm64) and its
 # busybox, unpacked under FOLDER.
