@@ -4,29 +4,25 @@
  * A thin layer of C functions over the C library, POSIX threads, the Android
  * system log and the Linux framebuffer. Every call does its work on the
  * caller's thread before it returns; nothing is queued or cached. The library
- * has no initialisation or shutdown call and no error channel of its own:
- * where a call returns the result of the system call behind it, that result
- * is passed through unchanged, and everywhere else failures are silent.
- * Where the library makes an answer of its own, the call's comment says so.
+ * has no initialisation or shutdown call and no error channel of its own.
+ * Where a call returns the result of the system call behind it, that result
+ * is passed through unchanged; everywhere else failures are silent.
  * Every function may be called from any thread. The comment of each
  * function, or of its group, says where else it may be called, in one
  * form: "Safety: signal handler: ...; after fork: ...". After fork means
  * in the child of a multi-threaded parent before it execs, where POSIX
- * allows only async-signal-safe calls (a single-threaded parent's child
- * may call everything). A "yes" rests on POSIX's list of async-signal-safe
- * functions, except where a comment names what else it rests on.
+ * allows only async-signal-safe calls. A "yes" rests on POSIX's list of
+ * async-signal-safe functions, unless the comment names what else.
  * On 64-bit ARM (arm64-v8a) only what is pointer-sized changes width: the
- * thread handle (pthread_t) and the pointers are 8 bytes, and the byte
- * counts (size_t) 64-bit; int, float and so every count, result and
- * timestamp keep their 32-bit widths.
+ * thread handle (pthread_t), the pointers and size_t are 8 bytes. Every
+ * int and float keeps its 32-bit width.
  */
 #ifndef ZELQ_PLATFORM_H
 #define ZELQ_PLATFORM_H
 
-/* The library's version, the one source of it (the build reads it from
- * here). The major number changes only with an incompatible change of the
- * interface; the soname never carries it (Android loads libraries by file
- * name). */
+/* The library's version; the build reads it from here. The major number
+ * changes only with an incompatible change of the interface. The soname
+ * never carries it, since Android loads libraries by file name. */
 #define ZELQ_PLATFORM_VERSION_MAJOR 1
 #define ZELQ_PLATFORM_VERSION_MINOR 2
 #define ZELQ_PLATFORM_VERSION_PATCH 0
@@ -60,12 +56,12 @@ extern "C" {
  * One process-wide switch, off when the library is loaded, decides whether
  * zelq_platform_log writes ordinary messages; a non-zero `always` writes the
  * message regardless. A written message goes to standard output and to the
- * Android system log (priority ERROR, tag "zelq_manager_debug"), and the
- * library adds the line end itself. Standard output is not flushed.
+ * Android system log (priority ERROR, tag "zelq_manager_debug"). The library
+ * adds the line end itself.
  */
 
-/* Turn the runtime log switch on or off. Repeating either call is harmless;
- * a log call racing with a change may go either way.
+/* Turn the runtime log switch on or off. Repeating either call is harmless.
+ * A log call racing with a change may go either way.
  * Safety: signal handler: yes; after fork: yes. These rest on the switch
  * being a lock-free atomic store, which the build checks. */
 ZELQ_API void zelq_enable_runtime_log(void) ZELQ_NOEXCEPT;
@@ -73,14 +69,14 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
 
 /* Write `format` and its arguments to standard output and as one system-log
  * record, then a newline to standard output and a "\n" record to the log.
- * With the switch off and `always` zero nothing is written at all. Severity 2
- * first writes a severe-error header naming `file` and `line` (a null `file`
- * prints as "(null)"); for any other severity `file` and `line` are never
- * read, so they may be anything. Messages of any length reach standard
+ * With the switch off and `always` zero nothing is written at all.
+ * Severity 2 first writes a severe-error header naming `file` and `line`; a
+ * null `file` prints as "(null)". Any other severity never reads `file` and
+ * `line`, so they may be anything. Messages of any length reach standard
  * output whole; the log library may cut a long record to its own limit.
  * The writes of concurrent calls may interleave. Failures of either sink
- * are ignored. errno is left as the caller had it, and %m names the
- * caller's errno on both sinks.
+ * are ignored. errno is left as the caller had it; %m names the caller's
+ * errno on both sinks.
  * A sink that is a pipe with no reader does not raise SIGPIPE in the
  * caller. The call blocks SIGPIPE while it writes, takes the SIGPIPE its
  * writes raised (SI_USER, the caller's pid), and puts back any other it
@@ -105,15 +101,15 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  *   rt_tgsigqueueinfo  1 per SIGPIPE put back, with a getpid and a gettid
  * The call is no cancellation point: a cancellation requested during it
  * acts at the thread's next one, after the mask is restored.
- * Standard output is not flushed: text left in its buffer is written
- * later, outside this guard (at exit, say), where a broken pipe still
- * raises SIGPIPE.
+ * Standard output is not flushed. Text left in its buffer is written later,
+ * outside this guard (at exit, say), where a broken pipe still raises
+ * SIGPIPE.
  * Switched off with `always` zero, the call only reads the switch. A call
- * that writes takes the locks of stdio and the log library, so it must
- * not be made from a signal handler, nor in a forked child before it
- * execs (another thread may have held such a lock at the fork); a forked
- * child also inherits standard output's unwritten buffer, which both
- * processes may then write.
+ * that writes takes the locks of stdio and the log library. So it must not
+ * be made from a signal handler, nor in a forked child before it execs:
+ * another thread may have held such a lock at the fork. A forked child
+ * also inherits standard output's unwritten buffer, which both processes
+ * may then write.
  * Safety: signal handler: only switched off; after fork: only switched off. */
 ZELQ_API void zelq_platform_log(int always, const char *file, int line, int severity,
                                 const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
@@ -121,13 +117,13 @@ ZELQ_API void zelq_platform_log(int always, const char *file, int line, int seve
 /* ---- Formatted output, memory and strings ---------------------------------
  *
  * The C library's vprintf, vsnprintf, memcpy, memset and strcmp under the
- * library's names: arguments and results pass through unchanged and nothing
- * is checked. zelq_snprintf returns the length the whole output would have
- * had; it stores at most `size` bytes, always terminated when `size` is at
+ * library's names. Arguments and results pass through unchanged; nothing is
+ * checked. zelq_snprintf returns the length the whole output would have
+ * had. It stores at most `size` bytes, always terminated when `size` is at
  * least 1, and leaves the buffer untouched when `size` is 0. zelq_memset
  * fills with the low 8 bits of `value`. Optimised Linux builds are
  * fortified: a %n in a format that lies in writable memory aborts the
- * process (a %n in a literal format still works).
+ * process. A %n in a literal format still works.
  */
 
 /* Safety: signal handler: no; after fork: no. */
@@ -143,7 +139,7 @@ ZELQ_API int zelq_strcmp(const char *left, const char *right) ZELQ_NOEXCEPT;
 /* ---- Counting semaphores --------------------------------------------------
  *
  * A handle owns one process-private POSIX semaphore in storage that the
- * library allocates; the caller gives it back with zelq_sem_delete exactly
+ * library allocates. The caller gives it back with zelq_sem_delete exactly
  * once, when no thread is inside a call on it any more. Handles are not
  * validated.
  */
@@ -181,16 +177,16 @@ ZELQ_API int zelq_sem_getvalue(zelq_sem *semaphore) ZELQ_NOEXCEPT;
 /* ---- Threads --------------------------------------------------------------
  *
  * zelq_thread_create starts a joinable thread with default attributes that
- * runs `start(argument)`, and returns without waiting for it to run. Where
- * the system refuses (for instance at its thread limit) it returns 0, which
+ * runs `start(argument)`. It returns without waiting for the thread to run.
+ * Where the system refuses (at its thread limit, say) it returns 0, which
  * names no thread. Each handle is passed to zelq_thread_destroy exactly once,
  * by one thread.
  *
- * zelq_thread_destroy joins: despite its name it never cancels or signals
- * the thread, and blocks until the start routine has returned (for ever, if
- * it never does). The routine's result is discarded. Returns 0, or the
+ * zelq_thread_destroy joins. Despite its name it never cancels or signals
+ * the thread. It blocks until the start routine has returned, for ever if
+ * it never does. The routine's result is discarded. Returns 0, or the
  * join's error number unchanged (EDEADLK for the calling thread's own
- * handle); the handle 0 gives ESRCH without a join.
+ * handle). The handle 0 gives ESRCH without a join.
  *
  * Safety: signal handler: no; after fork: no.
  */
@@ -223,15 +219,15 @@ ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
  *
  * Store the visible resolution in pixels (xres, yres) of framebuffer
  * "/dev/graphics/fb0" (display 0) or "/dev/graphics/fb1" (any other value).
- * Nothing is returned: when the device cannot be opened or queried, both
+ * Nothing is returned. When the device cannot be opened or queried, both
  * outputs keep what the caller put there, so preset them to tell. The
  * pointers are not validated. No descriptor stays open after the call, on
  * any descriptor number (0 included, for a caller with standard input
- * closed), and none is left by a thread cancelled during it. The open, the
- * two queries and the close are system calls that the library makes
- * through syscall(), which is no cancellation point. So a client's test
- * that fakes the device defines syscall() (SYS_openat, SYS_ioctl and
- * SYS_close), and nothing else, on every ABI.
+ * closed). The open, the two queries and the close go through syscall(),
+ * which is no cancellation point, so a cancelled thread leaves no
+ * descriptor either. A client's test that fakes the device defines
+ * syscall() (SYS_openat, SYS_ioctl and SYS_close), and nothing else, on
+ * every ABI.
  *
  * Safety: signal handler: yes; after fork: yes. These rest on glibc's
  * manual, which marks syscall() async-signal-safe, and on bionic, where it
