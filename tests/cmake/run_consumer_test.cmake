@@ -107,6 +107,12 @@ if(NOT note_count EQUAL 1)
 endif()
 set(runtime_files ${libdir}/libzelq_platform.so share/doc/zelq_platform/LICENSE ${runtime_note})
 expect_files(${staged_prefix} ${runtime_files})
+# The library is installed as linked: nothing relinked, no RUNPATH edited.
+file(SHA256 ${BUILD_DIR}/libzelq_platform.so built_library)
+file(SHA256 ${staged_prefix}/${libdir}/libzelq_platform.so installed_library)
+if(NOT built_library STREQUAL installed_library)
+  message(FATAL_ERROR "the installed libzelq_platform.so differs from the one the build linked")
+endif()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/zelq --component Development)
 file(GLOB configurations RELATIVE ${staged_prefix}
      ${staged_prefix}/${libdir}/cmake/zelq_platform/zelq_platformTargets-*.cmake)

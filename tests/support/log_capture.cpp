@@ -65,8 +65,8 @@ bool passes_null_for_a_string(const char *format, va_list arguments) {
   return found;
 }
 
-// Formatted as liblog formats a record: into a buffer of 1024 bytes, so a
-// longer text is cut to its first 1023.
+// Formatted as liblog formats a record: a longer text is cut to its first
+// kRecordTextLimit bytes.
 __attribute__((format(printf, 1, 0))) std::string format_record(const char *format,
                                                                 va_list arguments) {
   if (passes_null_for_a_string(format, arguments)) {
