@@ -3,7 +3,8 @@
 # multiarch packages). The library is built against it (CMAKE_SYSROOT),
 # installed into it by DESTDIR, and consumed from it by a CMake client
 # (a toolchain file of its own, find modes ONLY) and a C99 client
-# (PKG_CONFIG_SYSROOT_DIR). The sysroot is then moved, as an image is
+# (PKG_CONFIG_SYSROOT_DIR). A client whose liblog lies outside the sysroot
+# is told to name it. The sysroot is then moved, as an image is
 # copied to a device, and both clients run under the emulator with it as
 # their root: a search path that names the sysroot no longer resolves.
 # Run as: cmake -DTREE=... -DWORK_DIR=... -DTOOLCHAIN=... -DARCH=armhf|arm64
@@ -84,6 +85,27 @@ file(WRITE ${WORK_DIR}/client-toolchain.cmake
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -G Ninja
     -DCMAKE_TOOLCHAIN_FILE=${WORK_DIR}/client-toolchain.cmake)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx)
+
+# A liblog outside the sysroot. With find modes ONLY, a CMAKE_PREFIX_PATH
+# folder is looked in only under the sysroot, so the client's configure
+# stops; its message names ZELQ_LIBLOG_LIBRARY, which then works.
+set(liblog_folder ${sysroot}/usr/lib/${TRIPLET}/android)
+set(vendor_folder ${WORK_DIR}/vendor/usr/lib/${TRIPLET}/android)
+file(MAKE_DIRECTORY ${WORK_DIR}/vendor/usr/lib/${TRIPLET})
+file(RENAME ${liblog_folder} ${vendor_folder})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-vendor -G Ninja
+                        -DCMAKE_TOOLCHAIN_FILE=${WORK_DIR}/client-toolchain.cmake
+                        -DCMAKE_PREFIX_PATH=${WORK_DIR}/vendor
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+string(REGEX REPLACE "[ \n]+" " " flat "${out}")
+if(status EQUAL 0 OR NOT flat MATCHES "MODE_LIBRARY is ONLY [^.]*: there, set ZELQ_LIBLOG_LIBRARY")
+  message(FATAL_ERROR "a client in ONLY mode with liblog outside the sysroot configured, or "
+                      "without naming ZELQ_LIBLOG_LIBRARY (status ${status}):\n${out}")
+endif()
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-vendor
+    -DZELQ_LIBLOG_LIBRARY=${vendor_folder}/liblog.so)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx-vendor)
+file(RENAME ${vendor_folder} ${liblog_folder})
 
 # C99: pkg-config reads the sysroot's file and puts the sysroot before its folders.
 get_filename_component(pc_folder ${pc_file} DIRECTORY)
