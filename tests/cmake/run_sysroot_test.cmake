@@ -12,14 +12,7 @@
 #               -DC_FLAGS=... ("|"-separated) -DSOURCE_DIR=... -DREADELF=...
 #               -P run_sysroot_test.cmake
 cmake_minimum_required(VERSION 3.22)
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    string(JOIN " " command ${ARGN})
-    message(FATAL_ERROR "failed: ${command}\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
 string(REPLACE "|" ";" c_flags "${C_FLAGS}")
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -30,7 +23,7 @@ file(CREATE_LINK usr/lib ${sysroot}/lib SYMBOLIC)
 
 # Each file (or link) of the packages, at its folder's real path.
 foreach(package libc6 libgcc-s1 libstdc++6 android-liblog android-liblog-dev)
-  run(dpkg-query -L ${package}:${ARCH})
+  run("dpkg-query -L ${package}:${ARCH}" dpkg-query -L ${package}:${ARCH})
   string(REPLACE "\n" ";" paths "${run_output}")
   foreach(path IN LISTS paths)
     if(path STREQUAL "" OR path MATCHES "^/usr/share/"
@@ -46,12 +39,12 @@ endforeach()
 
 # The library, built against the sysroot and installed into it.
 set(build ${WORK_DIR}/library)
-run(${CMAKE_COMMAND} -S ${TREE} -B ${build} -G Ninja -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
+run("the library's configure" ${CMAKE_COMMAND} -S ${TREE} -B ${build} -G Ninja -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
     -DCMAKE_SYSROOT=${sysroot} -DCMAKE_INSTALL_PREFIX=/usr -DZELQ_LOG_SINK=liblog
     -DZELQ_BUILD_TESTS=OFF -DZELQ_BUILD_EXAMPLES=OFF -DZELQ_WERROR=ON)
-run(${CMAKE_COMMAND} --build ${build})
+run("the library's build" ${CMAKE_COMMAND} --build ${build})
 set(ENV{DESTDIR} ${sysroot})
-run(${CMAKE_COMMAND} --install ${build})
+run("the install into the sysroot" ${CMAKE_COMMAND} --install ${build})
 unset(ENV{DESTDIR})
 file(REMOVE_RECURSE ${build})
 
@@ -60,7 +53,7 @@ file(GLOB_RECURSE pc_file ${sysroot}/usr/lib/zelq_platform.pc)
 if(NOT library OR NOT pc_file)
   message(FATAL_ERROR "nothing installed under ${sysroot}/usr/lib: '${library}' '${pc_file}'")
 endif()
-run(${READELF} -dW ${library})
+run("readelf" ${READELF} -dW ${library})
 string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*" search_paths "${run_output}")
 string(REGEX REPLACE " +" " " search_paths "${search_paths}")
 set(expected "(RUNPATH) Library runpath: [/usr/lib/${TRIPLET}/android]")
@@ -82,9 +75,9 @@ file(WRITE ${WORK_DIR}/client-toolchain.cmake
      "set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)\n"
      "set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)\n"
      "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)\n")
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -G Ninja
+run("the C++ client's configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx -G Ninja
     -DCMAKE_TOOLCHAIN_FILE=${WORK_DIR}/client-toolchain.cmake)
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx)
+run("the C++ client's build" ${CMAKE_COMMAND} --build ${WORK_DIR}/cxx)
 
 # A liblog outside the sysroot. With find modes ONLY, a CMAKE_PREFIX_PATH
 # folder is looked in only under the sysroot, so the client's configure
@@ -102,9 +95,9 @@ if(status EQUAL 0 OR NOT flat MATCHES "MODE_LIBRARY is ONLY [^.]*: there, set ZE
   message(FATAL_ERROR "a client in ONLY mode with liblog outside the sysroot configured, or "
                       "without naming ZELQ_LIBLOG_LIBRARY (status ${status}):\n${out}")
 endif()
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-vendor
-    -DZELQ_LIBLOG_LIBRARY=${vendor_folder}/liblog.so)
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx-vendor)
+run("the configure naming ZELQ_LIBLOG_LIBRARY" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx
+    -B ${WORK_DIR}/cxx-vendor -DZELQ_LIBLOG_LIBRARY=${vendor_folder}/liblog.so)
+run("its build" ${CMAKE_COMMAND} --build ${WORK_DIR}/cxx-vendor)
 file(RENAME ${vendor_folder} ${liblog_folder})
 
 # C99: pkg-config reads the sysroot's file and puts the sysroot before its folders.
@@ -112,10 +105,10 @@ get_filename_component(pc_folder ${pc_file} DIRECTORY)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} ${sysroot})
 set(ENV{PKG_CONFIG_LIBDIR} ${pc_folder})
 unset(ENV{PKG_CONFIG_PATH})
-run(pkg-config --cflags --libs zelq_platform)
+run("pkg-config" pkg-config --cflags --libs zelq_platform)
 string(STRIP "${run_output}" pc_flags)
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
-run(${CC} ${c_flags} --sysroot=${sysroot} -std=c99 -pedantic -Wall -Wextra -Werror
+run("the C99 client's build" ${CC} ${c_flags} --sysroot=${sysroot} -std=c99 -pedantic -Wall -Wextra -Werror
     ${SOURCE_DIR}/client.c ${pc_flags} -o ${WORK_DIR}/c99_client)
 
 # The image moves; the clients run with it as their root, and nothing else.
@@ -130,9 +123,12 @@ foreach(client "c99_client|^c99 client 99 \\(13\\)\n$"
   string(REPLACE "|" ";" client "${client}")
   list(GET client 0 program)
   list(GET client 1 pattern)
-  run(${EMULATOR} -L ${image} ${WORK_DIR}/${program})
-  if(NOT run_output MATCHES "${pattern}")
-    message(FATAL_ERROR "${program} under ${EMULATOR} -L ${image} printed:\n${run_output}")
+  # Standard output alone: the log library writes its records to standard error.
+  execute_process(COMMAND ${EMULATOR} -L ${image} ${WORK_DIR}/${program}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "${pattern}")
+    message(FATAL_ERROR "${program} under ${EMULATOR} -L ${image} exited ${status}, printed:\n"
+                        "${out}\n${err}")
   endif()
 endforeach()
 message(STATUS "built into a sysroot, installed there, consumed from it; both clients ran from the moved image")
