@@ -55,10 +55,11 @@ zelq_missing_architectures() {
   done | sort -u
 }
 
-# zelq_require_packages PACKAGE... (names may carry :armhf)
+# zelq_require_packages PACKAGE... (names may carry :armhf). A package that
+# several stages need is named once.
 zelq_require_packages() {
   local missing=() architectures=()
-  mapfile -t missing < <(zelq_missing_packages "$@")
+  mapfile -t missing < <(zelq_missing_packages "$@" | awk '!seen[$0]++')
   [[ ${#missing[@]} -eq 0 ]] && return 0
   mapfile -t architectures < <(zelq_missing_architectures "${missing[@]}")
   if [[ $(id -u) -ne 0 ]]; then
