@@ -222,6 +222,11 @@ check_coverage "$work/blocks"
 # user namespace of its own.
 namespace=(unshare --mount --propagation private)
 [[ $(id -u) -eq 0 ]] || namespace=(unshare --map-root-user --mount --propagation private)
+# Making / private needs / to be a mount point, which a plain chroot's is not.
+if ! "${namespace[@]}" true; then
+  fail "no private mount namespace for /opt (unshare's message is above); in a chroot," \
+    "bind-mount its root onto itself first (mount --bind ROOT ROOT)"
+fi
 
 passed=0
 failed=0
