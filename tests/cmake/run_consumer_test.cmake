@@ -98,13 +98,19 @@ set(staged ${WORK_DIR}/staged)
 set(staged_prefix ${staged}/opt/zelq)
 set(ENV{DESTDIR} ${staged})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/zelq --component Runtime)
-# The Runtime component's note of its configuration, one.
-file(GLOB runtime_note RELATIVE ${staged_prefix}
-     ${staged_prefix}/${libdir}/cmake/zelq_platform/zelq_platformLibrary-*.txt)
-list(LENGTH runtime_note note_count)
-if(NOT note_count EQUAL 1)
-  message(FATAL_ERROR "expected one note of the library's configuration, found: ${runtime_note}")
-endif()
+# expect_one(VARIABLE WHAT PATTERN): the one file of the staged package
+# that PATTERN matches, relative to the prefix; stops unless there is one.
+function(expect_one variable what pattern)
+  file(GLOB found RELATIVE ${staged_prefix}
+       ${staged_prefix}/${libdir}/cmake/zelq_platform/${pattern})
+  list(LENGTH found count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one ${what}, found: ${found}")
+  endif()
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+# The Runtime component's note of its configuration.
+expect_one(runtime_note "note of the library's configuration" zelq_platformLibrary-*.txt)
 set(runtime_files ${libdir}/libzelq_platform.so share/doc/zelq_platform/LICENSE ${runtime_note})
 expect_files(${staged_prefix} ${runtime_files})
 # The library is installed as linked: nothing relinked, no RUNPATH edited.
@@ -114,12 +120,7 @@ if(NOT built_library STREQUAL installed_library)
   message(FATAL_ERROR "the installed libzelq_platform.so differs from the one the build linked")
 endif()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/zelq --component Development)
-file(GLOB configurations RELATIVE ${staged_prefix}
-     ${staged_prefix}/${libdir}/cmake/zelq_platform/zelq_platformTargets-*.cmake)
-list(LENGTH configurations configuration_count)
-if(NOT configuration_count EQUAL 1)
-  message(FATAL_ERROR "expected one per-configuration targets file, found: ${configurations}")
-endif()
+expect_one(configurations "per-configuration targets file" zelq_platformTargets-*.cmake)
 expect_files(${staged_prefix} ${runtime_files} ${configurations} include/zelq_platform.h
   ${libdir}/pkgconfig/zelq_platform.pc ${libdir}/cmake/zelq_platform/zelq_platformConfig.cmake
   ${libdir}/cmake/zelq_platform/zelq_platformConfigVersion.cmake
