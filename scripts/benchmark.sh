@@ -100,7 +100,6 @@ arm_target() {
   local packages=()
   mapfile -t packages < <(zelq_target_packages "$1")
   zelq_require_packages "${packages[@]}"
-  if [[ $arch == armel ]]; then zelq_fetch_armel_liblog; fi
 }
 
 # Configures a Release build of the benchmarks for an ARM target.

@@ -10,7 +10,7 @@
 ZELQ_BASE_PACKAGES=(cmake make ninja-build g++ gcc pkgconf git android-liblog-dev)
 # The one list of what each ARM build needs beyond the base packages: its
 # compiler, the user-mode emulator and, where Debian has one for it, its
-# liblog (the armel one is unpacked instead: zelq_fetch_armel_liblog).
+# liblog (the armel one is unpacked instead: zelq_unpack_armel_liblog).
 # shellcheck disable=SC2034
 declare -A ZELQ_TARGET_PACKAGES=(
   [arm-android-abi]="g++-arm-linux-gnueabi qemu-user"
@@ -141,16 +141,9 @@ zelq_unpack_packages() {
   touch "$stamp"
 }
 
-# Where the scripts unpack the armel liblog, relative to the tree (the
-# Android-ABI presets name the same folder as their ZELQ_LIBLOG_ROOT).
-ZELQ_ARMEL_LIBLOG_ROOT=build/third_party/liblog-armel
-
 # zelq_unpack_armel_liblog FOLDER: Debian's armel liblog unpacked there.
+# Configuring an Android-ABI preset does it for the project's own builds
+# (cmake/log_sink.cmake, into the preset's ZELQ_LIBLOG_ROOT).
 zelq_unpack_armel_liblog() {
   zelq_unpack_packages "$1" android-liblog:armel android-liblog-dev:armel
-}
-
-# The same into ZELQ_ARMEL_LIBLOG_ROOT, for the project's own builds.
-zelq_fetch_armel_liblog() {
-  zelq_unpack_armel_liblog "$ZELQ_ARMEL_LIBLOG_ROOT"
 }

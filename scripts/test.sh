@@ -174,7 +174,6 @@ valgrind_stage() {
 # fails on any export that runs more instructions than its baseline.
 arm_stage() {
   local preset=$1
-  if [[ $preset == arm-android-abi* ]]; then zelq_fetch_armel_liblog; fi
   suite_stage "$preset"
   if [[ -f benchmarks/instructions/$preset.txt ]]; then
     scripts/benchmark.sh --check-instructions "$preset"
@@ -204,7 +203,6 @@ zelq_unpack_machine() {
 # The Android-ABI suite inside a full-system emulated ARM machine with real
 # framebuffer devices (tests/system/run.sh).
 system_stage() {
-  zelq_fetch_armel_liblog
   zelq_unpack_machine build/third_party/system linux-image-armmp armhf
   build_preset arm-android-abi
   tests/system/run.sh build/arm-android-abi /usr/arm-linux-gnueabi build/third_party/system

@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 . scripts/setup.sh
 mapfile -t target_packages < <(zelq_target_packages arm-android-abi arm64)
 zelq_require_packages "${ZELQ_BASE_PACKAGES[@]}" googletest abigail-tools "${target_packages[@]}"
-zelq_fetch_armel_liblog
 
 # preset:baseline name
 builds=(ci:x86_64 arm-android-abi:arm-android-abi arm64:arm64)
