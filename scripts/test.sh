@@ -16,7 +16,7 @@ STAGES=(
   "asan||the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   "tsan||the suite under ThreadSanitizer"
   "packager|dpkg-dev|CONTRIBUTING.md's package build as it stands (dpkg-buildflags, build type None, prefix /usr, the suite, a staged install), warnings as errors"
-  "documents|@arm-android-abi @armhf @arm64|the command blocks of README.md and CONTRIBUTING.md as written: every scenario of tests/documents/run_documents.sh except the packager's, each from a copy of the checkout"
+  "documents|@arm-android-abi @armhf @arm64 clang lld llvm libc++-dev|the command blocks of README.md and CONTRIBUTING.md as written: every scenario of tests/documents/run_documents.sh except the packager's (the android one only where the android stage can run), each from a copy of the checkout"
   "static|clang-tidy clang-format shellcheck|clang-tidy on every source the library builds, clang-format, shellcheck"
   "valgrind|valgrind|every unit-test program under memcheck"
   "arm-android-abi|@arm-android-abi|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"
@@ -26,6 +26,7 @@ STAGES=(
   "arm64-clang|@arm64-clang|the same built by clang (the NDK's compiler family)"
   "system|@arm-android-abi qemu-system-arm cpio|the Android-ABI suite inside an emulated ARM machine"
   "system-arm64|@arm64 qemu-system-arm cpio|the arm64 suite inside an emulated AArch64 machine"
+  "android|clang lld llvm libc++-dev|the library as Android ships it: the android-ndk presets for the four ABIs, built by the NDK that ANDROID_NDK names or by a stand-in made from the bionic tree that ZELQ_BIONIC_TREE names, each artefact checked (tests/android/run_stage.sh); without either, not run"
 )
 declare -A STAGE_PACKAGES=()
 ALL_STAGES=()
@@ -48,6 +49,10 @@ usage() {
 }
 
 stages=()
+# A stage named on the command line must run; in the whole run a stage
+# that cannot (the android stage without an NDK or a bionic tree) is
+# reported as not run.
+named_stages=$(($# > 0))
 for argument in "$@"; do
   case "$argument" in
     -h | --help) usage; exit 0 ;;
@@ -218,6 +223,7 @@ system_arm64_stage() {
 total_passed=0
 total_failed=0
 failed_stages=()
+not_run_stages=()
 
 # Adds the counts that a stage's log ends with (ctest's summary, or the
 # stage's own "...: N passed, M failed") to the totals.
@@ -253,7 +259,14 @@ run_stage() {
   set -e
   count_results "$log" "$status"
   [[ $status -eq 0 ]] || failed_stages+=("$stage")
-  echo "==== $stage: $([[ $status -eq 0 ]] && echo ok || echo FAILED) ($((SECONDS - started)) s)"
+  local result=ok
+  if [[ $status -ne 0 ]]; then
+    result=FAILED
+  elif grep -q "^$stage: not run" "$log"; then
+    result="not run"
+    not_run_stages+=("$stage")
+  fi
+  echo "==== $stage: $result ($((SECONDS - started)) s)"
 }
 
 host_stage() { suite_stage ci; }
@@ -265,10 +278,25 @@ packager_stage() {
     tests/documents/run_documents.sh build/documents-packager packager
 }
 
-# The documents' other blocks, each scenario from a copy of the checkout.
+# The documents' other blocks, each scenario from a copy of the checkout;
+# the android one where the android stage can run.
 documents_stage() {
   local scenarios=(example presets host arm subproject fetchcontent)
+  if [[ -n ${ANDROID_NDK:-}${ANDROID_NDK_HOME:-}${ANDROID_NDK_ROOT:-}${ZELQ_BIONIC_TREE:-} ]]; then
+    scenarios+=(android)
+  fi
   tests/documents/run_documents.sh build/documents "${scenarios[@]}"
+}
+# The Android artefacts (tests/android/run_stage.sh, which exits 3 when it
+# has no NDK and no bionic tree to make one from).
+android_stage() {
+  local status=0
+  tests/android/run_stage.sh build/android || status=$?
+  if [[ $status -eq 3 && $named_stages -eq 0 ]]; then
+    echo "android: not run (no NDK and no bionic tree; see above)"
+    return 0
+  fi
+  return "$status"
 }
 asan_stage() { suite_stage asan; }
 tsan_stage() { suite_stage tsan; }
@@ -280,6 +308,9 @@ done
 echo
 if [[ ${#failed_stages[@]} -ne 0 ]]; then
   echo "failed stages: ${failed_stages[*]}"
+fi
+if [[ ${#not_run_stages[@]} -ne 0 ]]; then
+  echo "stages not run: ${not_run_stages[*]}"
 fi
 echo "$total_passed passed, $total_failed failed"
 [[ ${#failed_stages[@]} -eq 0 ]]

@@ -58,22 +58,28 @@ endif()
 
 set(problems "")
 set(checked "")
-# The start files' own (crti.o, crtbegin.o), which the library's flags do
-# not build.
+# The start files' own (glibc's crti.o and GCC's crtbegin.o; bionic's
+# crtbegin_so.o), which the library's flags do not build.
 set(start_files call_weak_fn _init _fini deregister_tm_clones register_tm_clones
-                __do_global_dtors_aux frame_dummy)
+                __do_global_dtors_aux frame_dummy __on_dlclose __on_dlclose_late
+                __emutls_unregister_key __atexit_handler_wrapper atexit pthread_atfork)
 string(REGEX MATCHALL "\n +[0-9]+: [0-9a-f]+ +[0-9]+ FUNC +[A-Z]+ +[A-Z]+ +[0-9]+ [^\n]+" functions
        "${symbols}")
 foreach(function IN LISTS functions)
   string(REGEX MATCH ": ([0-9a-f]+) +([0-9]+) FUNC +[A-Z]+ +[A-Z]+ +[0-9]+ ([^\n]+)" ignored
          "${function}")
   set(name ${CMAKE_MATCH_3})
-  if(CMAKE_MATCH_2 EQUAL 0 OR name IN_LIST checked OR name IN_LIST start_files)
+  set(size ${CMAKE_MATCH_2})
+  set(address_hex ${CMAKE_MATCH_1})
+  # lld's veneers (__ThumbV7PILongThunk_free), which jump on to the PLT
+  # and are never a frame of their own, have none either.
+  if(size EQUAL 0 OR name IN_LIST checked OR name IN_LIST start_files
+     OR name MATCHES "^__[A-Za-z0-9]+LongThunk_")
     continue()
   endif()
   list(APPEND checked ${name})
   # A Thumb function's symbol has bit 0 set; its code starts one lower.
-  math(EXPR address "0x${CMAKE_MATCH_1}")
+  math(EXPR address "0x${address_hex}")
   if(arm32)
     math(EXPR address "${address} & ~1")
   endif()

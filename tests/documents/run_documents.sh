@@ -35,6 +35,7 @@ SCENARIOS=(
   "subproject|client-source subproject-cmake subproject-build"
   "fetchcontent|@gone client-source fetchcontent-cmake fetchcontent-build"
   "packager|@checkout packager @packaged"
+  "android|@checkout android-stage"
 )
 # step|why it is not run here
 UNRUN=(

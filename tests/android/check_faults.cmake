@@ -1,0 +1,136 @@
+# Shows that the artefact checks (check_artefact.cmake) catch what they
+# look for: a small library with the 20 exports, built by the NDK's clang
+# as the library is, passes every row; each fault below, built into it on
+# purpose, fails the rows named beside it and no other ("link": the NDK's
+# link itself refuses it). Prints "ok fault NAME: caught by ROW" or "FAILED fault
+# NAME: ..." for each, and fails if any fault went uncaught.
+#
+# Run as: cmake -DNDK=... -DAPI=21 -DREADELF=... -DEXPORTS_MAP=... -DWORK_DIR=...
+#   -P check_faults.cmake
+cmake_minimum_required(VERSION 3.22)
+set(toolchain_root "${NDK}/toolchains/llvm/prebuilt/linux-x86_64")
+set(sysroot "${toolchain_root}/sysroot")
+
+# fault|ABI|compile flags|link flags|row
+set(faults
+  "none|armeabi-v7a|||"
+  "none|arm64-v8a|||"
+  "none|x86|||"
+  "none|x86_64|||"
+  "api_23_call|armeabi-v7a|-DZELQ_FAULT_CALL=__cxa_thread_atexit_impl||link"
+  "api_23_import|armeabi-v7a|-DZELQ_FAULT_CALL=__cxa_thread_atexit_impl|-Wl,--unresolved-symbols=ignore-all|imports_resolved"
+  "call_bionic_lacks|arm64-v8a|-DZELQ_FAULT_CALL=pthread_cancel||link"
+  "import_bionic_lacks|arm64-v8a|-DZELQ_FAULT_CALL=pthread_cancel|-Wl,--unresolved-symbols=ignore-all|imports_resolved"
+  "runpath|arm64-v8a||-Wl,-rpath,/data/local/tmp|runpath"
+  "gnu_hash_only|armeabi-v7a||-Wl,--hash-style=gnu|hash"
+  "4k_pages|arm64-v8a||-Wl,-z,max-page-size=4096|page_size"
+  "arm_code|armeabi-v7a|-marm||machine"
+  "text_relocations|x86|-fno-pic|-Wl,-z,notext|textrel"
+  "lazy_binding|x86_64||-Wl,-z,lazy|bind_now"
+  "no_relro|arm64-v8a||-Wl,-z,norelro|relro"
+  "executable_stack|x86||-Wl,-z,execstack|stack"
+  "other_soname|x86_64||-Wl,-soname,libother.so|soname"
+  "needs_other_library|x86_64||-Wl,--no-as-needed @WORK_DIR@/libother.so|needed,imports_resolved"
+  "extra_export|arm64-v8a|-DZELQ_FAULT_EXTRA_EXPORT||exports"
+  "no_start_files|arm64-v8a||-nostartfiles|android_ident"
+  "no_unwind_tables|x86_64|-fno-unwind-tables -fno-asynchronous-unwind-tables||unwind")
+
+set(triple_armeabi-v7a armv7a-linux-androideabi)
+set(triple_arm64-v8a aarch64-linux-android)
+set(triple_x86 i686-linux-android)
+set(triple_x86_64 x86_64-linux-android)
+set(flags_armeabi-v7a -march=armv7-a -mthumb)
+set(folder_armeabi-v7a arm-linux-androideabi)
+set(folder_arm64-v8a aarch64-linux-android)
+set(folder_x86 i686-linux-android)
+set(folder_x86_64 x86_64-linux-android)
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(exports zelq_disable_runtime_log zelq_enable_runtime_log zelq_get_current_timestamp
+            zelq_get_elapsed_microseconds zelq_get_elapsed_milliseconds
+            zelq_get_millisecond_difference zelq_memcpy zelq_memset zelq_platform_log zelq_printf
+            zelq_queryScreenDims zelq_sem_acquire zelq_sem_create zelq_sem_delete
+            zelq_sem_getvalue zelq_sem_release zelq_snprintf zelq_strcmp zelq_thread_create
+            zelq_thread_destroy)
+set(source "#include <stdio.h>\n#include <string.h>\n")
+string(APPEND source "#ifdef ZELQ_FAULT_CALL\nextern int ZELQ_FAULT_CALL(void);\n"
+                     "int fixture_fault(void) { return ZELQ_FAULT_CALL(); }\n#endif\n"
+                     "#ifdef ZELQ_FAULT_EXTRA_EXPORT\nint zelq_extra(void) { return 0; }\n#endif\n")
+foreach(name IN LISTS exports)
+  string(APPEND source "int ${name}(const char *text) { return puts(text) + (int)strlen(text); }\n")
+endforeach()
+file(WRITE "${WORK_DIR}/fixture.c" "${source}")
+# A library that is none of the four an app's library may need.
+file(WRITE "${WORK_DIR}/other.c" "int other(void) { return 0; }\n")
+execute_process(COMMAND "${toolchain_root}/bin/clang" --target=x86_64-linux-android${API}
+                        "--sysroot=${sysroot}" -no-canonical-prefixes -fuse-ld=lld
+                        -rtlib=compiler-rt -shared -o "${WORK_DIR}/libother.so"
+                        "${WORK_DIR}/other.c" COMMAND_ERROR_IS_FATAL ANY)
+
+set(uncaught "")
+set(rows machine needed soname textrel hash bind_now relro stack runpath exports imports_resolved
+         page_size android_ident unwind)
+foreach(fault_line IN LISTS faults)
+  string(REPLACE "|" ";" fields "${fault_line}")
+  list(GET fields 0 fault)
+  list(GET fields 1 abi)
+  list(GET fields 2 compile_flags)
+  list(GET fields 3 link_flags)
+  list(GET fields 4 row)
+  string(REPLACE "," ";" row "${row}")
+  separate_arguments(compile_flags UNIX_COMMAND "${compile_flags}")
+  string(REPLACE "@WORK_DIR@" "${WORK_DIR}" link_flags "${link_flags}")
+  separate_arguments(link_flags UNIX_COMMAND "${link_flags}")
+  set(library "${WORK_DIR}/${fault}-${abi}/libzelq_platform.so")
+  file(MAKE_DIRECTORY "${WORK_DIR}/${fault}-${abi}")
+  # The flags the NDK's toolchain file gives a library (android.toolchain.cmake).
+  execute_process(COMMAND "${toolchain_root}/bin/clang" --target=${triple_${abi}}${API}
+                          "--sysroot=${sysroot}" -no-canonical-prefixes -fuse-ld=lld
+                          -rtlib=compiler-rt -funwind-tables -fstack-protector-strong -fPIC
+                          -O2 ${flags_${abi}} ${compile_flags} -shared -Wl,--no-undefined -Wl,--build-id=sha1
+                          -Wl,-z,max-page-size=16384 -Wl,-soname,libzelq_platform.so
+                          "-Wl,--version-script,${EXPORTS_MAP}" ${link_flags}
+                          -o "${library}" "${WORK_DIR}/fixture.c"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(row STREQUAL "link")
+    if(status EQUAL 0)
+      message("FAILED fault ${fault}: the NDK's link took it:\n${out}")
+      list(APPEND uncaught ${fault})
+    else()
+      string(REGEX MATCH "undefined symbol: [^\n]+" refusal "${out}")
+      message("ok fault ${fault}: caught by the link (${refusal})")
+    endif()
+    continue()
+  endif()
+  if(NOT status EQUAL 0)
+    message("FAILED fault ${fault}: the fixture did not build:\n${out}")
+    list(APPEND uncaught ${fault})
+    continue()
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DLIBRARY=${library} -DABI=${abi} -DAPI=${API}
+                          -DSTUBS=${sysroot}/usr/lib/${folder_${abi}}/${API} -DREADELF=${READELF}
+                          "-DROWS=${rows}" -P ${CMAKE_CURRENT_LIST_DIR}/check_artefact.cmake
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX MATCHALL "(^|\n)FAILED [^ ]+ [a-z_]+" failed_rows "${out}")
+  list(TRANSFORM failed_rows REPLACE "^\n?FAILED [^ ]+ " "")
+  # The rows' own lines, indented, so that only this script's count.
+  string(REGEX REPLACE "\n" "\n  " out "  ${out}")
+  if(fault STREQUAL "none")
+    if(failed_rows)
+      message("FAILED fault none (${abi}): the sound fixture fails ${failed_rows}:\n${out}")
+      list(APPEND uncaught "none-${abi}")
+    else()
+      message("ok fault none (${abi}): the sound fixture passes every row")
+    endif()
+  elseif(NOT failed_rows STREQUAL row)
+    message("FAILED fault ${fault}: expected row ${row} alone to fail, failed: '${failed_rows}'\n"
+            "${out}")
+    list(APPEND uncaught ${fault})
+  else()
+    message("ok fault ${fault}: caught by ${row}")
+  endif()
+endforeach()
+if(uncaught)
+  message(FATAL_ERROR "faults the checks did not catch as expected: ${uncaught}")
+endif()

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the library as Android ships it and checks what comes out: the
+# android-ndk presets, configured and built as a user runs them, for the
+# four ABIs an app's package carries, at the presets' API level, with a real
+# NDK or a stand-in (tests/android/ndk.sh). Each artefact is checked row by
+# row (check_artefact.cmake), its imports against abi/android-ABI-imports.txt
+# and its interface against abi/libzelq_platform-android-ABI.abi; then each
+# fault the rows look for is built into a small library on purpose and
+# must be caught (check_faults.cmake).
+#   tests/android/run_stage.sh WORK_DIR
+# Prints one "ok ..." or "FAILED ..." line a check and "android: N passed,
+# M failed" at the end. Exits 1 if a check failed, 3 if there was no NDK
+# and no bionic tree to make one from (nothing was built).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+# shellcheck source=tests/android/ndk.sh
+. tests/android/ndk.sh
+work=$1
+mkdir -p "$work" build/logs
+
+ndk=$(zelq_android_ndk "$work") || exit $?
+export ANDROID_NDK=$ndk
+unset ANDROID_NDK_HOME ANDROID_NDK_ROOT
+sysroot=$ndk/toolchains/llvm/prebuilt/linux-x86_64/sysroot
+
+passed=0
+failed=0
+# Counts the "ok" and "FAILED" lines of a check's output, which it shows.
+count() {
+  local output=$1
+  printf '%s\n' "$output"
+  passed=$((passed + $(grep -c '^ok ' <<<"$output" || true)))
+  failed=$((failed + $(grep -c '^FAILED ' <<<"$output" || true)))
+}
+# rows NAME COMMAND...: a command that prints its own ok and FAILED lines;
+# one that fails without a FAILED line counts as one failure.
+rows() {
+  local name=$1 output status=0
+  output=$("${@:2}" 2>&1) || status=$?
+  if [[ $status -ne 0 ]] && ! grep -q '^FAILED ' <<<"$output"; then
+    output+=$'
+'"FAILED $name: the check stopped (status $status)"
+  fi
+  count "$output"
+}
+# check NAME COMMAND...: one check of its own, ok when the command passes.
+check() {
+  local name=$1 output
+  if output=$("${@:2}" 2>&1); then
+    count "ok $name"
+  else
+    count "FAILED $name:"$'\n'"$output"
+  fi
+}
+
+for build in "${ZELQ_ANDROID_BUILDS[@]}"; do
+  read -r preset abi folder <<<"$build"
+  log=build/logs/$preset-build.log
+  if ! { cmake --preset "$preset" --fresh && cmake --build --preset "$preset" -j "$(nproc)"; } \
+      >"$log" 2>&1; then
+    count "FAILED $abi build (the last lines of $log):"$'\n'"$(tail -n 40 "$log")"
+    continue
+  fi
+  count "ok $abi build"
+  library=build/$preset/libzelq_platform.so
+  api=$(zelq_android_level "build/$preset")
+  rows "$abi rows" cmake -DLIBRARY="$library" -DABI="$abi" -DAPI="$api" \
+    -DSTUBS="$sysroot/usr/lib/$folder/$api" -DIMPORTS="abi/android-$abi-imports.txt" \
+    -DREADELF=readelf -P tests/android/check_artefact.cmake
+  check "$abi abi" cmake -DABIDIFF="$(command -v abidiff)" -DHEADERS=include \
+    -DBASELINE="abi/libzelq_platform-android-$abi.abi" -DLIBRARY="$library" \
+    -P tests/cmake/check_abi.cmake
+done
+
+rows faults cmake -DNDK="$ndk" -DAPI=21 -DREADELF=readelf -DEXPORTS_MAP="$PWD/cmake/exports.map" \
+  -DWORK_DIR="$work/faults" -P tests/android/check_faults.cmake
+
+echo "android: $passed passed, $failed failed"
+[[ $failed -eq 0 && $passed -gt 0 ]]
