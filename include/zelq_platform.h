@@ -99,6 +99,7 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  *                      blocks SIGPIPE and has one pending
  *   getpid             1 for each SIGPIPE taken after the writes
  *   rt_tgsigqueueinfo  1 per SIGPIPE put back, with a getpid and a gettid
+ * (bionic answers getpid and gettid from memory, with no system call).
  * The call is no cancellation point: a cancellation requested during it
  * acts at the thread's next one, after the mask is restored.
  * Standard output is not flushed. Text left in its buffer is written later,
@@ -121,9 +122,10 @@ ZELQ_API void zelq_platform_log(int always, const char *file, int line, int seve
  * checked. zelq_snprintf returns the length the whole output would have
  * had. It stores at most `size` bytes, always terminated when `size` is at
  * least 1, and leaves the buffer untouched when `size` is 0. zelq_memset
- * fills with the low 8 bits of `value`. Optimised Linux builds are
- * fortified: a %n in a format that lies in writable memory aborts the
- * process. A %n in a literal format still works.
+ * fills with the low 8 bits of `value`. A %n: glibc's optimised builds
+ * are fortified, so one in a format that lies in writable memory aborts
+ * the process, and one in a literal format works; bionic's printf family
+ * aborts on every %n from Android 10 (API 29) on.
  */
 
 /* Safety: signal handler: no; after fork: no. */
@@ -159,7 +161,8 @@ ZELQ_API void zelq_sem_delete(zelq_sem *semaphore) ZELQ_NOEXCEPT;
 /* Block, with no time-out, until a unit can be taken: 0 once it was taken,
  * -1 when the wait failed. An interrupted wait (EINTR from a signal handler
  * installed without SA_RESTART) is not retried: it returns -1 and takes no
- * unit.
+ * unit. That is glibc's sem_wait; bionic's returns EINTR only to an app
+ * whose target SDK is 24 or higher, and for any other app it waits on.
  * Safety: signal handler: no; after fork: no. */
 ZELQ_API int zelq_sem_acquire(zelq_sem *semaphore) ZELQ_NOEXCEPT;
 
@@ -186,7 +189,9 @@ ZELQ_API int zelq_sem_getvalue(zelq_sem *semaphore) ZELQ_NOEXCEPT;
  * the thread. It blocks until the start routine has returned, for ever if
  * it never does. The routine's result is discarded. Returns 0, or the
  * join's error number unchanged (EDEADLK for the calling thread's own
- * handle). The handle 0 gives ESRCH without a join.
+ * handle). The handle 0 gives ESRCH without a join. Any other handle that
+ * names no thread is undefined: glibc crashes on most; bionic returns
+ * ESRCH, or aborts the process in an app whose target SDK is 26 or higher.
  *
  * Safety: signal handler: no; after fork: no.
  */
@@ -219,7 +224,8 @@ ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
  *
  * Store the visible resolution in pixels (xres, yres) of framebuffer
  * "/dev/graphics/fb0" (display 0) or "/dev/graphics/fb1" (any other value).
- * Nothing is returned. When the device cannot be opened or queried, both
+ * Nothing is returned. Most Android devices have neither device, and where
+ * one exists an app's process is denied it, so there the call fails. When the device cannot be opened or queried, both
  * outputs keep what the caller put there, so preset them to tell. The
  * pointers are not validated. No descriptor stays open after the call, on
  * any descriptor number (0 included, for a caller with standard input

@@ -283,7 +283,7 @@ packager_stage() {
 documents_stage() {
   local scenarios=(example presets host arm subproject fetchcontent)
   if [[ -n ${ANDROID_NDK:-}${ANDROID_NDK_HOME:-}${ANDROID_NDK_ROOT:-}${ZELQ_BIONIC_TREE:-} ]]; then
-    scenarios+=(android)
+    scenarios+=(android android-installed)
   fi
   tests/documents/run_documents.sh build/documents "${scenarios[@]}"
 }

@@ -1,22 +1,47 @@
-# Sets zelq_ndk to the Android NDK named by ANDROID_NDK, ANDROID_NDK_HOME or
-# ANDROID_NDK_ROOT (the first one set, from the cache or the environment),
-# or stops configure saying which is missing or wrong.
+# Sets zelq_ndk to the Android NDK's folder, or stops configure saying which
+# variable is missing or wrong. In this order:
+#  1. ANDROID_NDK, ANDROID_NDK_HOME or ANDROID_NDK_ROOT given to CMake (-D,
+#     a preset's cache variables), the first one set;
+#  2. the NDK this tree was configured with before (ZELQ_ANDROID_NDK), so
+#     that it regenerates in a shell where no variable names one;
+#  3. the first of the three set in the environment.
+# An environment variable that names another NDK than the one taken is
+# reported. The folder found is cached as ZELQ_ANDROID_NDK, which CMake's
+# compiler checks, each a project of its own that reads this file again,
+# are handed (android-ndk.cmake).
 set(zelq_ndk "")
 set(zelq_ndk_named_by "")
 foreach(zelq_ndk_variable ANDROID_NDK ANDROID_NDK_HOME ANDROID_NDK_ROOT)
-  if(DEFINED ${zelq_ndk_variable} AND NOT "${${zelq_ndk_variable}}" STREQUAL "")
+  if(NOT "${${zelq_ndk_variable}}" STREQUAL "")
     set(zelq_ndk "${${zelq_ndk_variable}}")
-    # CMake's compiler checks run this file again in projects of their own,
-    # which see the environment but not the cache: hand the variable on.
-    list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ${zelq_ndk_variable})
-  elseif(DEFINED ENV{${zelq_ndk_variable}} AND NOT "$ENV{${zelq_ndk_variable}}" STREQUAL "")
-    set(zelq_ndk "$ENV{${zelq_ndk_variable}}")
-  endif()
-  if(zelq_ndk)
     set(zelq_ndk_named_by ${zelq_ndk_variable})
     break()
   endif()
 endforeach()
+if(NOT zelq_ndk AND NOT "${ZELQ_ANDROID_NDK}" STREQUAL "")
+  set(zelq_ndk "${ZELQ_ANDROID_NDK}")
+  set(zelq_ndk_named_by ZELQ_ANDROID_NDK)
+endif()
+set(zelq_environment_ndk "")
+foreach(zelq_ndk_variable ANDROID_NDK ANDROID_NDK_HOME ANDROID_NDK_ROOT)
+  if(NOT "$ENV{${zelq_ndk_variable}}" STREQUAL "")
+    set(zelq_environment_ndk "$ENV{${zelq_ndk_variable}}")
+    set(zelq_environment_variable ${zelq_ndk_variable})
+    break()
+  endif()
+endforeach()
+if(NOT zelq_ndk)
+  set(zelq_ndk "${zelq_environment_ndk}")
+  set(zelq_ndk_named_by "${zelq_environment_variable}")
+elseif(zelq_environment_ndk)
+  get_filename_component(zelq_taken "${zelq_ndk}" REALPATH)
+  get_filename_component(zelq_other "${zelq_environment_ndk}" REALPATH)
+  if(NOT zelq_taken STREQUAL zelq_other)
+    message(WARNING "zelq_platform: ${zelq_ndk_named_by} is ${zelq_ndk}, which is the NDK used; "
+                    "the environment's ${zelq_environment_variable} (${zelq_environment_ndk}) is "
+                    "not. A tree builds with one NDK: configure a new one (--fresh) to change it.")
+  endif()
+endif()
 if(NOT zelq_ndk)
   message(FATAL_ERROR "No Android NDK: set ANDROID_NDK (or ANDROID_NDK_HOME or ANDROID_NDK_ROOT) "
                       "to the NDK's folder")
@@ -29,3 +54,5 @@ if(NOT EXISTS "${zelq_ndk}/build/cmake/android.toolchain.cmake")
   message(FATAL_ERROR "${zelq_ndk_named_by} is ${zelq_ndk}, which is not an NDK: it holds no "
                       "build/cmake/android.toolchain.cmake")
 endif()
+get_filename_component(zelq_ndk "${zelq_ndk}" ABSOLUTE)
+set(ZELQ_ANDROID_NDK "${zelq_ndk}" CACHE PATH "The Android NDK this tree builds with" FORCE)

@@ -1,8 +1,9 @@
-# Android's armeabi-v7a code on Linux: ARMv7-A, Thumb-2, VFPv3-D16 and the
-# soft-float calling convention (a float result comes back in r0), built by
-# Debian's arm-linux-gnueabi cross compiler against its own sysroot.
+# Android's armeabi-v7a code on Linux: ARMv7-A, Thumb-2, NEON (which the
+# NDK always enables) and the soft-float calling convention (a float
+# result comes back in r0), built by Debian's arm-linux-gnueabi cross
+# compiler against its own sysroot.
 set(ZELQ_ARM_TRIPLET arm-linux-gnueabi)
-set(ZELQ_ARM_FLAGS "-march=armv7-a -mthumb -mfpu=vfpv3-d16 -mfloat-abi=softfp")
+set(ZELQ_ARM_FLAGS "-march=armv7-a -mthumb -mfpu=neon -mfloat-abi=softfp")
 # No multiarch armel C library is installed, so the cross sysroot is the
 # target's root.
 set(ZELQ_QEMU_PREFIX /usr/arm-linux-gnueabi)

@@ -6,13 +6,22 @@
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(no_ndk --unset=ANDROID_NDK --unset=ANDROID_NDK_HOME --unset=ANDROID_NDK_ROOT)
-# A stand-in NDK whose toolchain file sets the host's compilers and says
-# that it was reached, once for the configure and once in each compiler
-# check, which runs the toolchain files again in a project of its own.
+# Stand-in NDKs whose toolchain files set the host's compilers and say that
+# they were reached, once for the configure and once in each compiler
+# check, which runs the toolchain files again in a project of its own. As
+# the NDK's does, each sets the list of variables those checks are handed,
+# replacing what was set before it.
 set(fake_ndk ${WORK_DIR}/fake-ndk)
-file(WRITE ${fake_ndk}/build/cmake/android.toolchain.cmake
-     "set(CMAKE_C_COMPILER cc)\nset(CMAKE_CXX_COMPILER c++)\n"
-     "message(STATUS \"the NDK's toolchain file was reached\")\n")
+set(other_fake_ndk ${WORK_DIR}/other-fake-ndk)
+foreach(ndk_pair "${fake_ndk}|the NDK's" "${other_fake_ndk}|the other NDK's")
+  string(REPLACE "|" ";" ndk_pair "${ndk_pair}")
+  list(GET ndk_pair 0 ndk_folder)
+  list(GET ndk_pair 1 ndk_words)
+  file(WRITE ${ndk_folder}/build/cmake/android.toolchain.cmake
+       "set(CMAKE_C_COMPILER cc)\nset(CMAKE_CXX_COMPILER c++)\n"
+       "set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ANDROID_ABI ANDROID_PLATFORM ANDROID_STL)\n"
+       "message(STATUS \"${ndk_words} toolchain file was reached\")\n")
+endforeach()
 
 # zelq_configure(NAME SUCCEEDS|FAILS EXPECTED [UNEXPECTED] -- ENV... -- ARGS...)
 function(zelq_configure name outcome expected unexpected)
@@ -83,6 +92,25 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "the NDK's toolchain file was reached")
   message(FATAL_ERROR "ndk_from_user_preset: configure should have succeeded:\n${out}")
 endif()
 message(STATUS "ndk_from_user_preset: SUCCEEDS as it should")
+# A tree configured with the NDK named in the environment regenerates in a
+# shell where none is named.
+zelq_configure(ndk_regenerates_first SUCCEEDS "the NDK's toolchain file was reached" ""
+  ENV ${no_ndk} ANDROID_NDK=${fake_ndk}
+  ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${no_ndk} ${CMAKE_COMMAND} ${WORK_DIR}/ndk_regenerates_first
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR out MATCHES "No Android NDK")
+  message(FATAL_ERROR "ndk_regenerates: a reconfigure without the variable failed:\n${out}")
+endif()
+message(STATUS "ndk_regenerates: SUCCEEDS as it should")
+# A value given to CMake wins over the environment, which is reported.
+foreach(variable ANDROID_NDK ANDROID_NDK_HOME ANDROID_NDK_ROOT)
+  zelq_configure(ndk_command_line_wins_${variable} SUCCEEDS
+    "the NDK's toolchain file was reached.*${variable} is ${fake_ndk}, which is the NDK used; the environment's ANDROID_NDK \\(${other_fake_ndk}\\) is not"
+    "the other NDK's" ENV ${no_ndk} ANDROID_NDK=${other_fake_ndk}
+    ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake
+         -D${variable}=${fake_ndk})
+endforeach()
 zelq_configure(ndk_folder_missing FAILS "ANDROID_NDK is ${WORK_DIR}/no-such-ndk, which does not exist"
   "CMAKE_(MAKE_PROGRAM|C_COMPILER|CXX_COMPILER)" ENV ${no_ndk} ANDROID_NDK=${WORK_DIR}/no-such-ndk
   ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)

@@ -20,6 +20,10 @@
 #               "--prefix /usr", puts the library in usr/lib (README)
 #   @packaged   the packager's staging tree has the Debian layout, and its
 #               pkg-config file read through the sysroot names its folders
+#   @ndk        ANDROID_NDK names an NDK for the steps after it: the one
+#               the environment names, or a stand-in NDK made from
+#               ZELQ_BIONIC_TREE (tests/android/ndk.sh), outside the copy
+#   @needs-library  the Android client the steps built NEEDs the library
 #
 #   tests/documents/run_documents.sh WORK_DIR [SCENARIO...]
 set -euo pipefail
@@ -36,6 +40,7 @@ SCENARIOS=(
   "fetchcontent|@gone client-source fetchcontent-cmake fetchcontent-build"
   "packager|@checkout packager @packaged"
   "android|@checkout android-stage"
+  "android-installed|@ndk android-library @gone client-source client-cmake android-client @needs-library"
 )
 # step|why it is not run here
 UNRUN=(
@@ -145,6 +150,8 @@ run_scenario_inside() {
       @gone) rm -rf "$folder/libzelq_platform" "$folder"/build*; continue ;;
       @usr-prefix) usr_prefix_check "$folder" >"$log" 2>&1 || { cat "$log"; return 1; }; continue ;;
       @packaged) packaged_check "$here" >"$log" 2>&1 || { cat "$log"; return 1; }; continue ;;
+      @ndk) ndk_for_steps "$folder" "$log" || { cat "$log"; return 1; }; continue ;;
+      @needs-library) needs_library_check "$folder" >"$log" 2>&1 || { cat "$log"; return 1; }; continue ;;
     esac
     if [[ -e $blocks/$step.file ]]; then
       mkdir -p "$(dirname "$here/$(cat "$blocks/$step.file")")"
@@ -160,6 +167,23 @@ run_scenario_inside() {
       return 1
     fi
   done
+}
+
+# Exports ANDROID_NDK for the steps that follow (tests/android/ndk.sh),
+# the stand-in made beside the scenario's folder, so that @gone keeps it.
+ndk_for_steps() {
+  local folder=$1 log=$2 ndk
+  # shellcheck source=tests/android/ndk.sh
+  . "$tree/tests/android/ndk.sh"
+  ndk=$(cd "$tree" && zelq_android_ndk "$folder.ndk" 2>"$log") || return 1
+  export ANDROID_NDK=$ndk
+}
+
+# The Android client links the installed library: it NEEDs it by name.
+needs_library_check() {
+  local client=$1/build-mine-android/my_component
+  readelf -d "$client" | grep -F '(NEEDED)' | grep -qF '[libzelq_platform.so]' ||
+    { echo "$client does not NEED libzelq_platform.so:"; readelf -d "$client"; return 1; }
 }
 
 # "--prefix /usr" at install time alone: GNUInstallDirs chose lib when the

@@ -2,8 +2,8 @@
 // library's until a test asks it to refuse, as the system does at its
 // thread limit. A refusal leaves kPoisonThread in the output first, since
 // what the real call leaves there on failure is unspecified. pthread_join
-// is defined too, and aborts on 0 or kPoisonThread, as bionic does on an
-// identifier that names no thread.
+// is defined too, and aborts on 0 or kPoisonThread, so that a caller that
+// joins an identifier that names no thread shows.
 #pragma once
 
 #include <pthread.h>
