@@ -1,9 +1,8 @@
-# Checks that LIBRARY is 32-bit ARM EABI5 code for ARMv7-A Thumb-2 with the
-# floating-point unit FPU says, "neon" (Android's armeabi-v7a: VFPv3 with
-# NEON) or "vfpv3-d16" (Debian's armhf: no NEON), passing floats the way
-# FLOAT_ABI says: "softfp" (Android's armeabi-v7a: in integer registers)
-# or "hard" (in VFP registers).
-# Run as: cmake -DLIBRARY=... -DREADELF=... -DFLOAT_ABI=... -DFPU=... -P check_arm_abi.cmake
+# Checks that LIBRARY is 32-bit ARM EABI5 code for ARMv7-A Thumb-2 of one
+# of two ABIs, as FLOAT_ABI says: "softfp", Android's armeabi-v7a (floats
+# passed in integer registers, and NEON, which the NDK always enables), or
+# "hard", Debian's armhf (floats in VFP registers, VFPv3-D16 and no NEON).
+# Run as: cmake -DLIBRARY=... -DREADELF=... -DFLOAT_ABI=... -P check_arm_abi.cmake
 execute_process(COMMAND ${READELF} -h ${LIBRARY} OUTPUT_VARIABLE header)
 execute_process(COMMAND ${READELF} -A ${LIBRARY} OUTPUT_VARIABLE attributes)
 
@@ -19,13 +18,13 @@ expect_match("${header}" "Machine:[ ]+ARM" "not ARM code")
 expect_match("${header}" "Version5 EABI" "not EABI version 5")
 expect_match("${attributes}" "Tag_CPU_arch: v7\n" "not ARMv7")
 expect_match("${attributes}" "Tag_THUMB_ISA_use: Thumb-2" "not Thumb-2")
-if(FPU STREQUAL "neon")
+if(FLOAT_ABI STREQUAL "softfp")
   expect_match("${attributes}" "Tag_FP_arch: VFPv3\n" "not VFPv3 with 32 registers")
   expect_match("${attributes}" "Tag_Advanced_SIMD_arch: NEONv1" "not NEON")
 else()
   expect_match("${attributes}" "Tag_FP_arch: VFPv3-D16" "not VFPv3-D16")
   if("${attributes}" MATCHES "Tag_Advanced_SIMD_arch")
-    string(APPEND problems "\n  NEON code, which ${FPU} does not have")
+    string(APPEND problems "\n  NEON code, which armhf does not have")
   endif()
 endif()
 if(FLOAT_ABI STREQUAL "hard")
@@ -37,4 +36,4 @@ endif()
 if(problems)
   message(FATAL_ERROR "${LIBRARY}:${problems}\n${header}${attributes}")
 endif()
-message(STATUS "${LIBRARY}: ARMv7-A Thumb-2 ${FPU}, ${FLOAT_ABI} float calls")
+message(STATUS "${LIBRARY}: ARMv7-A Thumb-2, ${FLOAT_ABI} float calls")
