@@ -27,7 +27,8 @@ zelq_android_ndk() {
     return 1
   }
   mkdir -p "$work"
-  cmake -DBIONIC_TREE="$tree" -DOUT="$work/stand-in-ndk" \
+  # The levels the builds use (21) and those that check_stubs.cmake reads.
+  cmake -DBIONIC_TREE="$tree" -DOUT="$work/stand-in-ndk" "-DAPI_LEVELS=21;23;24" \
     -P tests/android/make_stand_in_ndk.cmake >&2 || return 1
   echo "a stand-in NDK made from $tree" >&2
   printf '%s\n' "$(cd "$work/stand-in-ndk" && pwd)"

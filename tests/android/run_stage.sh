@@ -2,11 +2,14 @@
 # Builds the library as Android ships it and checks what comes out: the
 # android-ndk presets, configured and built as a user runs them, for the
 # four ABIs an app's package carries, at the presets' API level, with a real
-# NDK or a stand-in (tests/android/ndk.sh). Each artefact is checked row by
-# row (check_artefact.cmake), its imports against abi/android-ABI-imports.txt
-# and its interface against abi/libzelq_platform-android-ABI.abi; then each
-# fault the rows look for is built into a small library on purpose and
-# must be caught (check_faults.cmake).
+# NDK or a stand-in (tests/android/ndk.sh).
+# - The NDK's stub libraries hold what bionic's map files give an app
+#   (check_stubs.cmake).
+# - Each artefact passes every row of check_artefact.cmake, its imports
+#   among them (abi/android-ABI-imports.txt), and keeps its ABI
+#   (abi/libzelq_platform-android-ABI.abi).
+# - Each fault the rows look for, built into a small library on purpose,
+#   is caught (check_faults.cmake).
 #   tests/android/run_stage.sh WORK_DIR
 # Prints one "ok ..." or "FAILED ..." line a check and "android: N passed,
 # M failed" at the end. Exits 1 if a check failed, 3 if there was no NDK
@@ -25,6 +28,7 @@ sysroot=$ndk/toolchains/llvm/prebuilt/linux-x86_64/sysroot
 
 passed=0
 failed=0
+api=21
 # Counts the "ok" and "FAILED" lines of a check's output, which it shows.
 count() {
   local output=$1
@@ -53,6 +57,8 @@ check() {
   fi
 }
 
+rows stubs cmake -DNDK="$ndk" -DREADELF=readelf -P tests/android/check_stubs.cmake
+
 for build in "${ZELQ_ANDROID_BUILDS[@]}"; do
   read -r preset abi folder <<<"$build"
   log=build/logs/$preset-build.log
@@ -72,7 +78,7 @@ for build in "${ZELQ_ANDROID_BUILDS[@]}"; do
     -P tests/cmake/check_abi.cmake
 done
 
-rows faults cmake -DNDK="$ndk" -DAPI=21 -DREADELF=readelf -DEXPORTS_MAP="$PWD/cmake/exports.map" \
+rows faults cmake -DNDK="$ndk" -DAPI="$api" -DREADELF=readelf -DEXPORTS_MAP="$PWD/cmake/exports.map" \
   -DWORK_DIR="$work/faults" -P tests/android/check_faults.cmake
 
 echo "android: $passed passed, $failed failed"
