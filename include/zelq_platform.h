@@ -224,10 +224,11 @@ ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
  *
  * Store the visible resolution in pixels (xres, yres) of framebuffer
  * "/dev/graphics/fb0" (display 0) or "/dev/graphics/fb1" (any other value).
- * Nothing is returned. Most Android devices have neither device, and where
- * one exists an app's process is denied it, so there the call fails. When the device cannot be opened or queried, both
- * outputs keep what the caller put there, so preset them to tell. The
- * pointers are not validated. No descriptor stays open after the call, on
+ * Nothing is returned. When the device cannot be opened or queried, both
+ * outputs keep what the caller put there, so preset them to tell. Most
+ * Android devices have neither device, and where one exists an app's
+ * process is denied it, so there the call fails. The pointers are not
+ * validated. No descriptor stays open after the call, on
  * any descriptor number (0 included, for a caller with standard input
  * closed). The open, the two queries and the close go through syscall(),
  * which is no cancellation point, so a cancelled thread leaves no

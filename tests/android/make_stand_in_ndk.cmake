@@ -175,8 +175,14 @@ endforeach()
 # The NDK's own files that its toolchain file reads.
 list(GET API_LEVELS 0 min_level)
 list(GET API_LEVELS -1 max_level)
+# Its revision is that of r25, the NDK whose compiler is clang 14.0.6, as
+# Debian 12's is; an AAR's abi.json names the NDK's major version.
+if(NOT zelq_clang_version MATCHES "^14\\.")
+  message(FATAL_ERROR "the stand-in NDK stands in for r25, whose clang is 14; this clang is "
+                      "${zelq_clang_version}")
+endif()
 file(WRITE "${OUT}/source.properties"
-     "Pkg.Desc = Android NDK\nPkg.Revision = 0.0.0\nPkg.BaseRevision = stand-in\n")
+     "Pkg.Desc = Android NDK\nPkg.Revision = 25.0.0\nPkg.BaseRevision = stand-in\n")
 file(WRITE "${OUT}/build/cmake/platforms.cmake"
      "set(NDK_MIN_PLATFORM_LEVEL ${min_level})\nset(NDK_MAX_PLATFORM_LEVEL ${max_level})\n")
 file(COPY "${CMAKE_CURRENT_LIST_DIR}/android.toolchain.cmake" DESTINATION "${OUT}/build/cmake")

@@ -10,6 +10,9 @@
 #   (abi/libzelq_platform-android-ABI.abi).
 # - Each fault the rows look for, built into a small library on purpose,
 #   is caught (check_faults.cmake).
+# - The AAR that scripts/make-aar.sh makes of the four passes the rows of
+#   check_aar.cmake, and each fault they look for is caught
+#   (check_aar_faults.cmake).
 #   tests/android/run_stage.sh WORK_DIR
 # Prints one "ok ..." or "FAILED ..." line a check and "android: N passed,
 # M failed" at the end. Exits 1 if a check failed, 3 if there was no NDK
@@ -18,8 +21,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=tests/android/ndk.sh
 . tests/android/ndk.sh
-work=$1
-mkdir -p "$work" build/logs
+mkdir -p "$1" build/logs
+work=$(cd "$1" && pwd)
 
 ndk=$(zelq_android_ndk "$work") || exit $?
 export ANDROID_NDK=$ndk
@@ -80,6 +83,28 @@ done
 
 rows faults cmake -DNDK="$ndk" -DAPI="$api" -DREADELF=readelf -DEXPORTS_MAP="$PWD/cmake/exports.map" \
   -DWORK_DIR="$work/faults" -P tests/android/check_faults.cmake
+
+# The AAR of the four artefacts, as scripts/make-aar.sh makes it, checked
+# and consumed by a client of each ABI; then each fault its rows look for.
+built=()
+for build in "${ZELQ_ANDROID_BUILDS[@]}"; do
+  read -r preset abi _ <<<"$build"
+  built+=("$abi=$PWD/build/$preset/libzelq_platform.so")
+done
+libraries=$(IFS=';' && echo "${built[*]}")
+rm -rf "$work/maven"
+if aar=$(scripts/make-aar.sh --built "$work/maven" 2>"$work/make-aar.log" | tail -n 1) &&
+    [[ -f $aar ]]; then
+  count "ok aar made: ${aar#"$PWD/"}"
+  aar_checks=(-DAAR="$aar" -DPOM="${aar%.aar}.pom" -DHEADER="$PWD/include/zelq_platform.h"
+    "-DLIBRARIES=$libraries" -DREADELF=readelf)
+  rows aar cmake "${aar_checks[@]}" -DWORK_DIR="$work/aar" -DNDK="$ndk" \
+    -DCLIENT="$PWD/tests/android/prefab_client" -P tests/android/check_aar.cmake
+  rows aar_faults cmake "${aar_checks[@]}" -DWORK_DIR="$work/aar-faults" \
+    -P tests/android/check_aar_faults.cmake
+else
+  count "FAILED aar made: scripts/make-aar.sh failed:"$'\n'"$(cat "$work/make-aar.log")"
+fi
 
 echo "android: $passed passed, $failed failed"
 [[ $failed -eq 0 && $passed -gt 0 ]]

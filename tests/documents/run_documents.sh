@@ -40,13 +40,15 @@ SCENARIOS=(
   "fetchcontent|@gone client-source fetchcontent-cmake fetchcontent-build"
   "packager|@checkout packager @packaged"
   "android|@checkout android-stage"
-  "android-installed|@ndk android-library @gone client-source client-cmake android-client @needs-library"
+  "android-installed|@ndk android-library android-aar @gone client-source client-cmake android-client @needs-library"
 )
 # step|why it is not run here
 UNRUN=(
   "ci|it is .ci/run itself, which runs this"
   "benchmarks|the ARM stages run the instruction counts (--check-instructions); timings judge no build"
   "android-studio|no Android SDK or NDK on the build machines"
+  "android-aar-groovy|no Gradle on the build machines; the android stage checks the AAR it names"
+  "android-aar-kotlin|no Gradle on the build machines; the android stage checks the AAR it names"
 )
 
 fail() {

@@ -1,0 +1,99 @@
+# Shows that check_aar.cmake catches what it looks for: each fault below,
+# made in a copy of the AAR (or its POM), fails the rows named beside it
+# and no other. Prints "ok aar fault NAME: caught by ROWS" or "FAILED aar
+# fault NAME: ...".
+# Run as: cmake -DAAR=... -DPOM=... -DHEADER=... -DLIBRARIES=... -DREADELF=...
+#   -DWORK_DIR=... -P check_aar_faults.cmake
+cmake_minimum_required(VERSION 3.22)
+set(module_path prefab/modules/platform)
+
+# fault|rows it must fail
+set(faults
+  "abi_json_api_above_min_sdk|abi_json_arm64-v8a,elf_arm64-v8a"
+  "abi_json_stl|abi_json_x86"
+  "abi_json_other_abi|abi_json_x86_64"
+  "library_of_another_abi|elf_x86_64,library_x86_64"
+  "header_differs|header"
+  "schema_version_1|prefab_json"
+  "pom_packaging_jar|pom")
+
+# Makes the fault in the unpacked copy FOLDER, or in the POM copy.
+function(make_fault fault folder pom)
+  set(libs "${folder}/${module_path}/libs")
+  if(fault STREQUAL "abi_json_api_above_min_sdk")
+    file(READ "${libs}/android.arm64-v8a/abi.json" json)
+    string(REGEX REPLACE "\"api\": [0-9]+" "\"api\": 23" json "${json}")
+    file(WRITE "${libs}/android.arm64-v8a/abi.json" "${json}")
+  elseif(fault STREQUAL "abi_json_stl")
+    file(READ "${libs}/android.x86/abi.json" json)
+    string(REPLACE "\"none\"" "\"c++_shared\"" json "${json}")
+    file(WRITE "${libs}/android.x86/abi.json" "${json}")
+  elseif(fault STREQUAL "abi_json_other_abi")
+    file(READ "${libs}/android.x86_64/abi.json" json)
+    string(REPLACE "\"x86_64\"" "\"x86\"" json "${json}")
+    file(WRITE "${libs}/android.x86_64/abi.json" "${json}")
+  elseif(fault STREQUAL "library_of_another_abi")
+    file(COPY_FILE "${libs}/android.arm64-v8a/libzelq_platform.so"
+         "${libs}/android.x86_64/libzelq_platform.so")
+  elseif(fault STREQUAL "header_differs")
+    file(APPEND "${folder}/${module_path}/include/zelq_platform.h" "/* changed */\n")
+  elseif(fault STREQUAL "schema_version_1")
+    file(READ "${folder}/prefab/prefab.json" json)
+    string(REPLACE "\"schema_version\": 2" "\"schema_version\": 1" json "${json}")
+    file(WRITE "${folder}/prefab/prefab.json" "${json}")
+  elseif(fault STREQUAL "pom_packaging_jar")
+    file(READ "${pom}" text)
+    string(REPLACE "<packaging>aar</packaging>" "<packaging>jar</packaging>" text "${text}")
+    file(WRITE "${pom}" "${text}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+get_filename_component(pom_name "${POM}" NAME)
+get_filename_component(aar_name "${AAR}" NAME)
+get_filename_component(coordinates "${POM}" DIRECTORY)
+string(REGEX MATCH "[^/]+/[^/]+/[^/]+/[^/]+$" coordinates "${coordinates}")
+set(uncaught "")
+foreach(line IN LISTS faults ITEMS "none|")
+  string(REPLACE "|" ";" fields "${line}")
+  list(GET fields 0 fault)
+  list(GET fields 1 rows)
+  string(REPLACE "," ";" rows "${rows}")
+  # The copy keeps the repository's layout, which the pom row reads.
+  set(folder "${WORK_DIR}/${fault}/unpacked")
+  set(repository "${WORK_DIR}/${fault}/maven/${coordinates}")
+  file(MAKE_DIRECTORY "${folder}" "${repository}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${AAR}" WORKING_DIRECTORY "${folder}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  file(COPY_FILE "${POM}" "${repository}/${pom_name}")
+  make_fault(${fault} "${folder}" "${repository}/${pom_name}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${repository}/${aar_name}" --format=zip
+                          AndroidManifest.xml classes.jar prefab
+                  WORKING_DIRECTORY "${folder}" COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DAAR=${repository}/${aar_name}
+                          -DPOM=${repository}/${pom_name} -DHEADER=${HEADER}
+                          "-DLIBRARIES=${LIBRARIES}" -DREADELF=${READELF}
+                          -DWORK_DIR=${WORK_DIR}/${fault}/check
+                          -P ${CMAKE_CURRENT_LIST_DIR}/check_aar.cmake
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX MATCHALL "(^|\n)FAILED aar [a-z0-9_-]+" failed_rows "${out}")
+  list(TRANSFORM failed_rows REPLACE "^\n?FAILED aar " "")
+  string(REGEX REPLACE "\n" "\n  " out "  ${out}")
+  if(fault STREQUAL "none")
+    if(failed_rows)
+      message("FAILED aar fault none: the copy repacked as it was fails ${failed_rows}:\n${out}")
+      list(APPEND uncaught none)
+    else()
+      message("ok aar fault none: the copy repacked as it was passes every row")
+    endif()
+  elseif(NOT failed_rows STREQUAL rows)
+    message("FAILED aar fault ${fault}: expected ${rows} alone to fail, failed: '${failed_rows}'\n"
+            "${out}")
+    list(APPEND uncaught ${fault})
+  else()
+    message("ok aar fault ${fault}: caught by ${rows}")
+  endif()
+endforeach()
+if(uncaught)
+  message(FATAL_ERROR "AAR faults not caught as expected: ${uncaught}")
+endif()
