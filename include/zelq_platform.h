@@ -79,27 +79,42 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * errno on both sinks.
  * A sink that is a pipe with no reader does not raise SIGPIPE in the
  * caller. The call blocks SIGPIPE while it writes, takes the SIGPIPE its
- * writes raised (SI_USER, the caller's pid), and puts back any other it
- * takes, with its siginfo. Limits:
+ * writes raised (SI_USER, the caller's pid), and puts back every other it
+ * takes, with its siginfo, so that a SIGPIPE pending before the call or
+ * sent during it stays pending. Limits:
  * - A kill() of the caller's process by itself looks like a write's. It is
- *   taken if it is pending when no write raised one, with a log library
- *   that hides its write errors (Debian's; Android's reports them) or
- *   after an EPIPE.
+ *   taken if it is pending when a write may have raised one: after an
+ *   EPIPE, or with a log library that hides its write errors (Debian's;
+ *   Android's reports them).
  * - A SIGPIPE sent at the thread while the call's own is pending merges
  *   into it and is taken with it.
  * - A SIGPIPE put back is pending on the calling thread, even if it was
- *   sent to the process; one sent to the process during the call may go
- *   to another thread that lets SIGPIPE through.
+ *   sent to the process, with one exception. Where one was pending before
+ *   the call and another is sent during it, the second goes back to the
+ *   process, so that the two cannot merge; each may then wait on the
+ *   other's queue. One sent to the process during the call may go to
+ *   another thread that lets SIGPIPE through.
+ * - Where the kernel refuses the block, the call leaves the mask as it was
+ *   and the call's own SIGPIPE reaches the caller. So it does where taking
+ *   a SIGPIPE, or asking for pending ones, is refused. A refused put-back
+ *   sends a plain SIGPIPE instead, which keeps the signal without its
+ *   siginfo. With the pending-signal limit reached, one put back may
+ *   arrive without its siginfo too (SI_USER from pid 0).
  * The guard opens no file. Its system calls besides the writes:
- *   pthread_sigmask    2 (1 where the caller blocks SIGPIPE)
+ *   pthread_sigmask    2; 1 where the caller blocks SIGPIPE
  *   sigpending         1 where the caller blocks SIGPIPE; 1 more with a
- *                      log library that hides its write errors
- *   rt_sigtimedwait    1 after an EPIPE, or a SIGPIPE pending after a log
- *                      library that hides errors; 1 more where the caller
- *                      blocks SIGPIPE and has one pending
- *   getpid             1 for each SIGPIPE taken after the writes
- *   rt_tgsigqueueinfo  1 per SIGPIPE put back, with a getpid and a gettid
- * (bionic answers getpid and gettid from memory, with no system call).
+ *                      log library that hides its write errors, unless a
+ *                      write failed with EPIPE
+ *   rt_sigtimedwait    1 after the writes where one of them may have
+ *                      raised a SIGPIPE, or the caller had one pending;
+ *                      1 more before them where it had one
+ *   rt_tgsigqueueinfo  1 for each SIGPIPE put back on the thread
+ *   rt_sigqueueinfo    1 for one put back on the process
+ *   tgkill, kill       1 for each put-back the kernel refuses
+ *   getpid, gettid     1 getpid for each put-back and for each SI_USER
+ *                      SIGPIPE taken after the writes; 1 gettid for each
+ *                      put back on the thread. bionic answers both from
+ *                      memory, with no system call.
  * The call is no cancellation point: a cancellation requested during it
  * acts at the thread's next one, after the mask is restored.
  * Standard output is not flushed. Text left in its buffer is written later,

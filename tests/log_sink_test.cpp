@@ -498,6 +498,166 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
   }
 }
 
+// ---- SIGPIPEs on both queues, and the caller's other signals -----------
+//
+// In a child of its own (a single thread, so that a process-directed signal
+// waits for it), with both streams going to a pipe that a sibling thread
+// reads: before or during the call, SIGPIPEs are sent to the calling thread
+// (pthread_kill, SI_TKILL) and to the process (sigqueue, SI_QUEUE: a kill()
+// of its own would look like a write's, a limit the header states), and a
+// blocked SIGUSR2 is pending throughout. Afterwards every SIGPIPE sent must
+// still be pending (one a queue), or delivered where the caller lets
+// SIGPIPE through, and SIGUSR2 blocked and pending, untouched.
+
+enum class Sent { kNone, kThread, kProcess };
+struct QueuesCase {
+  const char *name;
+  bool caller_blocks;
+  Sent before_first;
+  Sent before_second;
+  Sent during;  // by the sibling, once the call's first bytes arrive
+  int sigpipes_after;  // pending (blocked) or delivered (let through)
+};
+
+struct QueuesOutcome {
+  int sigpipes_after = -1;
+  int sigusr2_blocked_and_pending = -1;
+};
+
+struct Sibling {
+  int read_end;
+  pthread_t caller;
+  Sent during;
+};
+
+void send_sigpipe(Sent to, pthread_t caller) {
+  if (to == Sent::kThread) {
+    pthread_kill(caller, SIGPIPE);
+  } else if (to == Sent::kProcess) {
+    sigqueue(getpid(), SIGPIPE, sigval{});
+  }
+}
+
+// Reads the pipe until every writer has closed it, sending the SIGPIPE of
+// the case once the call's first bytes have arrived.
+void *read_and_send(void *argument) {
+  const Sibling &sibling = *static_cast<Sibling *>(argument);
+  char buffer[4096];
+  bool sent = false;
+  while (read(sibling.read_end, buffer, sizeof buffer) > 0) {
+    if (!sent) {
+      send_sigpipe(sibling.during, sibling.caller);
+      sent = true;
+    }
+  }
+  return nullptr;
+}
+
+// Takes every pending SIGPIPE, without waiting, and counts them.
+int take_pending_sigpipes() {
+  sigset_t sigpipe;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  const timespec no_wait{0, 0};
+  int taken = 0;
+  while (sigtimedwait(&sigpipe, nullptr, &no_wait) == SIGPIPE) {
+    ++taken;
+  }
+  return taken;
+}
+
+[[noreturn]] void report_queues(const QueuesOutcome &outcome, int result_fd) {
+  const bool sent = write(result_fd, &outcome, sizeof outcome) == sizeof outcome;
+  _exit(sent ? 0 : 92);
+}
+
+[[noreturn]] void run_queues_case(const QueuesCase &c, int result_fd) {
+  struct sigaction counting {};
+  counting.sa_handler = count_delivery;
+  sigemptyset(&counting.sa_mask);
+  sigaction(SIGPIPE, &counting, nullptr);
+  // The sibling inherits a mask that blocks SIGPIPE, so that none sent to
+  // the process is delivered to it.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGPIPE);
+  sigaddset(&blocked, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  int streams[2];
+  if (pipe(streams) != 0) {
+    _exit(90);
+  }
+  std::fflush(nullptr);
+  dup2(streams[1], STDOUT_FILENO);
+  dup2(streams[1], STDERR_FILENO);
+  close(streams[1]);
+  Sibling sibling{streams[0], pthread_self(), c.during};
+  pthread_t reader;
+  if (pthread_create(&reader, nullptr, read_and_send, &sibling) != 0) {
+    _exit(91);
+  }
+  pthread_kill(pthread_self(), SIGUSR2);
+  send_sigpipe(c.before_first, pthread_self());
+  send_sigpipe(c.before_second, pthread_self());
+  if (!c.caller_blocks) {
+    sigset_t sigpipe;
+    sigemptyset(&sigpipe);
+    sigaddset(&sigpipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
+  }
+  // Longer than the pipe holds, so that the call waits for the sibling.
+  const std::string message(kLongMessage, 'q');
+  zelq_platform_log(1, "queues.c", 7, 1, "%s", message.c_str());
+  QueuesOutcome outcome;
+  sigset_t mask;
+  sigset_t pending;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  sigpending(&pending);
+  outcome.sigusr2_blocked_and_pending =
+      sigismember(&mask, SIGUSR2) == 1 && sigismember(&pending, SIGUSR2) == 1 ? 1 : 0;
+  outcome.sigpipes_after = c.caller_blocks ? take_pending_sigpipes() : deliveries;
+  __fpurge(stdout);
+  const int null_device = open("/dev/null", O_WRONLY);
+  dup2(null_device, STDOUT_FILENO);
+  dup2(null_device, STDERR_FILENO);
+  pthread_join(reader, nullptr);
+  report_queues(outcome, result_fd);
+}
+
+TEST(LogSink, EverySigpipeSentBeforeOrDuringTheCallOutlastsIt) {
+  const Sent no = Sent::kNone;
+  const QueuesCase cases[] = {
+      {"one on each queue before", true, Sent::kThread, Sent::kProcess, no, 2},
+      {"the process's before, the thread's during", true, Sent::kProcess, no, Sent::kThread, 2},
+      {"the thread's before, the process's during", true, Sent::kThread, no, Sent::kProcess, 2},
+      {"none before, a sibling's pthread_kill during", true, no, no, Sent::kThread, 1},
+      {"let through, a sibling's pthread_kill during", false, no, no, Sent::kThread, 1},
+      {"let through, none sent", false, no, no, no, 0},
+  };
+  for (const QueuesCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(result[0]);
+      run_queues_case(c, result[1]);
+    }
+    close(result[1]);
+    QueuesOutcome outcome;
+    const bool received = read(result[0], &outcome, sizeof outcome) == sizeof outcome;
+    close(result[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child ended without its outcome, status " << status;
+    EXPECT_EQ(outcome.sigpipes_after, c.sigpipes_after) << "SIGPIPEs pending or delivered";
+    EXPECT_EQ(outcome.sigusr2_blocked_and_pending, 1) << "the caller's blocked SIGUSR2";
+  }
+}
+
 // ---- errno --------------------------------------------------------------
 
 // A caller logs between a failing call and reading errno: in a child

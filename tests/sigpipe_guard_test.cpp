@@ -1,8 +1,10 @@
 // The log's SIGPIPE guard on its own, built into this program over a
-// faked kernel: the calling thread's mask, its own pending SIGPIPE and the
-// process's, each with its siginfo, merged as the kernel merges a standard
-// signal. Each row names the caller's state, what happens during the
-// writes, and what must be pending, and where, once the guard is done.
+// faked kernel: the calling thread's mask (SIGPIPE, and SIGUSR2, which
+// every caller here blocks), its own pending SIGPIPE and the process's,
+// each with its siginfo, merged as the kernel merges a standard signal,
+// and a kernel that may refuse one kind of call. Each row names the
+// caller's state, what happens during the writes, and what must be
+// pending, and where, once the guard is done.
 #include "sigpipe_guard.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@ using zelq_sigpipe::SigpipeGuard;
 enum class Sender {
   kNone,
   kOwn,           // SI_USER, this process: a write's, or its own kill()'s
+  kOwnTgkill,     // SI_TKILL, this process: its own tgkill()
   kForeignKill,   // another process's kill(): SI_USER, its pid
   kForeignTgkill  // another process's tgkill() at this thread: SI_TKILL
 };
@@ -38,6 +41,8 @@ const char *name_of(Sender sender) {
       return "none";
     case Sender::kOwn:
       return "its own process's";
+    case Sender::kOwnTgkill:
+      return "its own tgkill";
     case Sender::kForeignKill:
       return "another's kill";
     case Sender::kForeignTgkill:
@@ -51,7 +56,8 @@ siginfo_t siginfo_of(Sender sender) {
   std::memset(&info, 0, sizeof info);
   info.si_signo = SIGPIPE;
   const bool foreign = sender == Sender::kForeignKill || sender == Sender::kForeignTgkill;
-  info.si_code = sender == Sender::kForeignTgkill ? SI_TKILL : SI_USER;
+  const bool tgkill = sender == Sender::kForeignTgkill || sender == Sender::kOwnTgkill;
+  info.si_code = tgkill ? SI_TKILL : SI_USER;
   info.si_pid = foreign ? getpid() + 1 : getpid();
   info.si_uid = 1000;
   return info;
@@ -60,7 +66,8 @@ siginfo_t siginfo_of(Sender sender) {
 // Which sender a siginfo came from; a siginfo changed on its way back
 // (another code, pid or uid) is none of them.
 Sender sender_of(const siginfo_t &info) {
-  for (const Sender sender : {Sender::kOwn, Sender::kForeignKill, Sender::kForeignTgkill}) {
+  for (const Sender sender :
+       {Sender::kOwn, Sender::kOwnTgkill, Sender::kForeignKill, Sender::kForeignTgkill}) {
     const siginfo_t expected = siginfo_of(sender);
     if (info.si_signo == expected.si_signo && info.si_code == expected.si_code &&
         info.si_pid == expected.si_pid && info.si_uid == expected.si_uid) {
@@ -95,9 +102,14 @@ enum class Event {
   kForeignTgkill,     // another process tgkill()s this thread
 };
 
+// The one kind of call a kernel refuses (a seccomp filter's EPERM, say).
+enum class Refused { kNothing, kBlock, kTake, kSigpending, kPutBack };
+
 struct Kernel {
   bool active = false;
-  bool blocked = false;  // SIGPIPE in the thread's mask
+  bool blocked = false;       // SIGPIPE in the thread's mask
+  bool other_blocked = true;  // SIGUSR2 in the thread's mask
+  Refused refused = Refused::kNothing;
   int cancel_state = PTHREAD_CANCEL_ENABLE;
   Slot thread;
   Slot process;
@@ -120,20 +132,30 @@ extern "C" int pthread_sigmask(int how, const sigset_t *set, sigset_t *old) {
     return real(how, set, old);
   }
   ++kernel.sigmask_calls;
+  if (kernel.refused == Refused::kBlock && how == SIG_BLOCK) {
+    return EPERM;
+  }
   if (old != nullptr) {
     sigemptyset(old);
     if (kernel.blocked) {
       sigaddset(old, SIGPIPE);
     }
+    if (kernel.other_blocked) {
+      sigaddset(old, SIGUSR2);
+    }
   }
   if (set != nullptr) {
     const bool named = sigismember(set, SIGPIPE) == 1;
+    const bool other_named = sigismember(set, SIGUSR2) == 1;
     if (how == SIG_BLOCK) {
       kernel.blocked = kernel.blocked || named;
+      kernel.other_blocked = kernel.other_blocked || other_named;
     } else if (how == SIG_UNBLOCK) {
       kernel.blocked = kernel.blocked && !named;
+      kernel.other_blocked = kernel.other_blocked && !other_named;
     } else {
       kernel.blocked = named;
+      kernel.other_blocked = other_named;
     }
   }
   return 0;
@@ -145,6 +167,10 @@ extern "C" int sigpending(sigset_t *set) {
     return real(set);
   }
   ++kernel.sigpending_calls;
+  if (kernel.refused == Refused::kSigpending) {
+    errno = EPERM;
+    return -1;
+  }
   sigemptyset(set);
   if (kernel.thread.pending || kernel.process.pending) {
     sigaddset(set, SIGPIPE);
@@ -174,6 +200,10 @@ long fake_wait(va_list arguments) {
   const auto *timeout = va_arg(arguments, const long *);
   const auto set_size = va_arg(arguments, unsigned long);
   ++kernel.waits;
+  if (kernel.refused == Refused::kTake) {
+    errno = EPERM;
+    return -1;
+  }
   if (*set != (1ULL << (SIGPIPE - 1)) || set_size != 8 || timeout == nullptr || timeout[0] != 0 ||
       timeout[1] != 0) {
     kernel.faults.push_back("rt_sigtimedwait asked for more than SIGPIPE, or may wait");
@@ -191,8 +221,17 @@ long fake_wait(va_list arguments) {
   return SIGPIPE;
 }
 
+// Makes SIGPIPE pending in a slot with the given siginfo, as the kernel
+// queues a standard signal: into an empty slot only.
+void queue_into(Slot &slot, const siginfo_t &info) {
+  if (!slot.pending) {
+    slot.pending = true;
+    slot.info = info;
+  }
+}
+
 // rt_tgsigqueueinfo(pid, tid, signal, info): to this thread's slot.
-long fake_queue(va_list arguments) {
+long fake_queue_to_thread(va_list arguments) {
   const long pid = va_arg(arguments, long);
   const long tid = va_arg(arguments, long);
   const long signal = va_arg(arguments, long);
@@ -202,9 +241,46 @@ long fake_queue(va_list arguments) {
     kernel.faults.push_back("put back to another thread or as another signal");
     return -1;
   }
-  if (!kernel.thread.pending) {
-    kernel.thread.pending = true;
-    kernel.thread.info = *info;
+  if (kernel.refused == Refused::kPutBack) {
+    errno = EPERM;
+    return -1;
+  }
+  queue_into(kernel.thread, *info);
+  return 0;
+}
+
+// rt_sigqueueinfo(pid, signal, info): to the process's slot.
+long fake_queue_to_process(va_list arguments) {
+  const long pid = va_arg(arguments, long);
+  const long signal = va_arg(arguments, long);
+  const auto *info = va_arg(arguments, const siginfo_t *);
+  ++kernel.put_backs;
+  if (pid != getpid() || signal != SIGPIPE) {
+    kernel.faults.push_back("put back to another process or as another signal");
+    return -1;
+  }
+  if (kernel.refused == Refused::kPutBack) {
+    errno = EPERM;
+    return -1;
+  }
+  queue_into(kernel.process, *info);
+  return 0;
+}
+
+// tgkill(pid, tid, signal) and kill(pid, signal): a plain SIGPIPE from this
+// process, to the thread or the process.
+long fake_plain_signal(long number, va_list arguments) {
+  const long pid = va_arg(arguments, long);
+  const long tid = number == SYS_tgkill ? va_arg(arguments, long) : gettid();
+  const long signal = va_arg(arguments, long);
+  if (pid != getpid() || tid != gettid() || signal != SIGPIPE) {
+    kernel.faults.push_back("a plain signal to another thread or of another kind");
+    return -1;
+  }
+  if (number == SYS_tgkill) {
+    queue_into(kernel.thread, siginfo_of(Sender::kOwnTgkill));
+  } else {
+    queue_into(kernel.process, siginfo_of(Sender::kOwn));
   }
   return 0;
 }
@@ -225,7 +301,11 @@ extern "C" long syscall(long number, ...) {
   } else if (number == SYS_rt_sigtimedwait) {
     result = fake_wait(arguments);
   } else if (number == SYS_rt_tgsigqueueinfo) {
-    result = fake_queue(arguments);
+    result = fake_queue_to_thread(arguments);
+  } else if (number == SYS_rt_sigqueueinfo) {
+    result = fake_queue_to_process(arguments);
+  } else if (number == SYS_tgkill || number == SYS_kill) {
+    result = fake_plain_signal(number, arguments);
   } else {
     kernel.faults.push_back("system call " + std::to_string(number));
     result = -1;
@@ -282,12 +362,13 @@ struct GuardRow {
   Sender thread_after;  // what must be pending afterwards
   Sender process_after;
   Calls calls;  // the header's table of the guard's system calls
+  Refused refused = Refused::kNothing;
 };
 
-// What the header states: the written call's SIGPIPE is taken, any other
-// stays with its siginfo (put back on the thread where it was taken), and
-// the limits named there (a self-sent kill() that looks like a write's, a
-// tgkill merged into the call's own).
+// What the header states: the written call's SIGPIPE is taken, every
+// other stays pending with its siginfo, and the limits named there (a
+// self-sent kill() that looks like a write's, a tgkill merged into the
+// call's own, the queue a SIGPIPE goes back to, a refused system call).
 TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
   using E = Event;
   using S = Sender;
@@ -468,7 +549,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {},
        S::kOwn,
        no,
-       {1, 2, 1, 1}},
+       {1, 2, 2, 1}},
       {"blocks, another's kill pending, a broken pipe",
        true,
        no,
@@ -487,6 +568,8 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        S::kForeignKill,
        no,
        {1, 2, 2, 1}},
+      // Two pending before the call: the thread's is held aside, and each
+      // goes back where it was.
       {"blocks, both pending, a broken pipe",
        true,
        S::kOwn,
@@ -496,6 +579,15 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        S::kOwn,
        S::kForeignKill,
        {1, 1, 2, 1}},
+      {"blocks, both pending, hidden errors, nothing raised",
+       true,
+       S::kForeignTgkill,
+       S::kForeignKill,
+       true,
+       {},
+       S::kForeignTgkill,
+       S::kForeignKill,
+       {1, 2, 2, 2}},
       {"blocks, its own write's pending, another's kill during",
        true,
        S::kOwn,
@@ -504,12 +596,86 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kForeignKill},
        S::kOwn,
        S::kForeignKill,
-       {1, 1, 1, 1}},
+       {1, 1, 2, 2}},
+      // One pending before and one arriving during the call: neither's
+      // queue can be told, and both stay pending, one on each.
+      {"blocks, another's tgkill pending, another's kill during, hidden errors",
+       true,
+       S::kForeignTgkill,
+       no,
+       true,
+       {E::kForeignKill},
+       S::kForeignTgkill,
+       S::kForeignKill,
+       {1, 2, 2, 2}},
+      {"limit: blocks, another's kill pending, another's tgkill during, hidden errors",
+       true,
+       no,
+       S::kForeignKill,
+       true,
+       {E::kForeignTgkill},
+       S::kForeignKill,
+       S::kForeignTgkill,
+       {1, 2, 2, 2}},
+      // A kernel that refuses a call costs the caller nothing more than
+      // the guard: a refused block leaves everything as it was, a refused
+      // put-back falls back to a plain signal.
+      {"refused block, a broken pipe",
+       false,
+       no,
+       no,
+       false,
+       {E::kBrokenPipe},
+       S::kOwn,
+       no,
+       {1, 0, 0, 0},
+       Refused::kBlock},
+      {"blocks, another's tgkill pending, refused put-back, a broken pipe",
+       true,
+       S::kForeignTgkill,
+       no,
+       false,
+       {E::kBrokenPipe},
+       S::kOwnTgkill,
+       no,
+       {1, 1, 2, 1},
+       Refused::kPutBack},
+      {"blocks, both pending, hidden errors, refused put-back",
+       true,
+       S::kForeignTgkill,
+       S::kForeignKill,
+       true,
+       {},
+       S::kOwnTgkill,
+       S::kOwn,
+       {1, 2, 2, 2},
+       Refused::kPutBack},
+      {"limit: refused take, a broken pipe",
+       false,
+       no,
+       no,
+       false,
+       {E::kBrokenPipe},
+       S::kOwn,
+       no,
+       {2, 0, 1, 0},
+       Refused::kTake},
+      {"limit: refused sigpending, hidden errors, a broken pipe",
+       false,
+       no,
+       no,
+       true,
+       {E::kHiddenBrokenPipe},
+       S::kOwn,
+       no,
+       {2, 1, 0, 0},
+       Refused::kSigpending},
   };
   for (const GuardRow &row : rows) {
     SCOPED_TRACE(row.name);
     kernel = Kernel{};
     kernel.blocked = row.caller_blocks;
+    kernel.refused = row.refused;
     if (row.thread_before != no) {
       kernel.thread.raise(row.thread_before);
     }
@@ -519,7 +685,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
     kernel.active = true;
     {
       SigpipeGuard guard(row.sink_hides_errors);
-      EXPECT_TRUE(kernel.blocked) << "SIGPIPE not blocked during the writes";
+      EXPECT_EQ(kernel.blocked, row.refused != Refused::kBlock) << "SIGPIPE during the writes";
       EXPECT_EQ(kernel.cancel_state, PTHREAD_CANCEL_DISABLE) << "cancellable during the writes";
       for (const Event event : row.events) {
         happen(event, guard);
@@ -532,6 +698,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
     EXPECT_STREQ(name_of(thread_after), name_of(row.thread_after)) << "pending on the thread";
     EXPECT_STREQ(name_of(process_after), name_of(row.process_after)) << "pending on the process";
     EXPECT_EQ(kernel.blocked, row.caller_blocks) << "the caller's mask";
+    EXPECT_TRUE(kernel.other_blocked) << "the caller's other blocked signal (SIGUSR2)";
     EXPECT_EQ(kernel.cancel_state, PTHREAD_CANCEL_ENABLE) << "the caller's cancellation state";
     EXPECT_EQ(kernel.sigmask_calls, row.calls.sigmask) << "pthread_sigmask calls";
     EXPECT_EQ(kernel.sigpending_calls, row.calls.sigpending) << "sigpending calls";

@@ -9,8 +9,9 @@
 namespace zelq_sigpipe {
 namespace {
 
-// The kernel's own signal set is 64 bits on every Linux ABI, whatever the
-// C library's sigset_t is (bionic's 32-bit one is 4 bytes).
+// The kernel's own signal set is 64 bits on every ABI this library builds
+// for, whatever the C library's sigset_t is (bionic's 32-bit one is 4
+// bytes).
 using KernelSignalSet = unsigned long long;
 constexpr KernelSignalSet kKernelSigpipe = 1ULL << (SIGPIPE - 1);
 
@@ -46,11 +47,21 @@ bool take_sigpipe(siginfo_t &info) noexcept {
   return syscall(SYS_rt_sigtimedwait, &set, &info, &no_wait, sizeof set) == SIGPIPE;
 }
 
-// Makes a taken SIGPIPE pending again on the calling thread, with its
-// siginfo as it was: the kernel allows any si_code for the caller's own
-// thread.
-void put_back(siginfo_t &info) noexcept {
-  syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGPIPE, &info);
+// Makes a taken SIGPIPE pending again on the calling thread, or on the
+// process, with its siginfo as it was: the kernel allows any si_code for
+// the caller's own process. Where it refuses (a seccomp filter, say), a
+// plain signal keeps the SIGPIPE without its siginfo.
+enum class Queue { kThread, kProcess };
+void put_back(siginfo_t &info, Queue queue) noexcept {
+  const long pid = getpid();
+  if (queue == Queue::kThread) {
+    const long tid = gettid();
+    if (syscall(SYS_rt_tgsigqueueinfo, pid, tid, SIGPIPE, &info) != 0) {
+      syscall(SYS_tgkill, pid, tid, SIGPIPE);
+    }
+  } else if (syscall(SYS_rt_sigqueueinfo, pid, SIGPIPE, &info) != 0) {
+    syscall(SYS_kill, pid, SIGPIPE);
+  }
 }
 
 // The kernel raises a write's SIGPIPE as if the writer's process had
@@ -86,18 +97,21 @@ void restore_cancellation(int caller_state) noexcept {
 // the writing thread; its default action ends the process, and a log call
 // must return whatever its sinks do. So SIGPIPE is blocked while the
 // writes run. A caller that did not block it had none pending (it would
-// have been delivered); one that blocks it and has one pending has it
-// taken and held aside, so that the writes' own cannot merge into it.
+// have been delivered); one that blocks it and has some pending has them
+// taken and held aside, so that the writes' own cannot merge into them.
 // After the writes, a SIGPIPE is taken where one of them may have raised
 // one (EPIPE, or one pending after a sink that hides its errors). The
 // thread's own is taken first, and the writes' own is the thread's, so
 // what is taken is discarded only if its siginfo is a write's; anything
-// else goes back, and so does the one held aside.
+// else goes back, after the held ones, so that what merges is what would
+// have merged without the call.
 SigpipeGuard::SigpipeGuard(bool sink_hides_errors) noexcept
     : caller_cancel_state_(defer_cancellation()), sink_hides_errors_(sink_hides_errors) {
   const sigset_t sigpipe = only_sigpipe();
-  pthread_sigmask(SIG_BLOCK, &sigpipe, &caller_mask_);
-  caller_blocks_ = sigismember(&caller_mask_, SIGPIPE) == 1;
+  // Refused (a seccomp filter, say), the block leaves the mask unknown:
+  // the guard then touches nothing.
+  blocked_ = pthread_sigmask(SIG_BLOCK, &sigpipe, &caller_mask_) == 0;
+  caller_blocks_ = blocked_ && sigismember(&caller_mask_, SIGPIPE) == 1;
   if (caller_blocks_ && sigpipe_pending()) {
     holding_ = take_sigpipe(held_);
   }
@@ -110,15 +124,27 @@ void SigpipeGuard::note_failure(int error) noexcept {
 }
 
 void SigpipeGuard::finish() noexcept {
-  siginfo_t taken{};
-  if (may_have_raised_one() && take_sigpipe(taken) && !is_a_writes(taken)) {
-    put_back(taken);
-  }
-  if (holding_) {
-    put_back(held_);
-  }
-  if (!caller_blocks_) {
-    pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
+  if (blocked_) {
+    // With one held, any other that arrived meanwhile is taken too, so that
+    // the held one, put back, cannot merge into it.
+    siginfo_t taken{};
+    const bool writes_may_have_raised_one = may_have_raised_one();
+    const bool other_taken = (writes_may_have_raised_one || holding_) && take_sigpipe(taken) &&
+                             !(writes_may_have_raised_one && is_a_writes(taken));
+    if (holding_) {
+      put_back(held_, Queue::kThread);
+    }
+    // The held one was the thread's if the thread had one (the kernel hands
+    // out the thread's first), and the one taken now may be either's. Put
+    // back beside the held one it would merge into it, so it waits on the
+    // process instead: both stay pending, though perhaps not each where it
+    // was sent.
+    if (other_taken) {
+      put_back(taken, holding_ ? Queue::kProcess : Queue::kThread);
+    }
+    if (!caller_blocks_) {
+      pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
+    }
   }
   restore_cancellation(caller_cancel_state_);
 }
