@@ -13,6 +13,11 @@
  * in the child of a multi-threaded parent before it execs, where POSIX
  * allows only async-signal-safe calls. A "yes" rests on POSIX's list of
  * async-signal-safe functions, unless the comment names what else.
+ * Cancellation: zelq_sem_acquire, zelq_thread_destroy and zelq_printf are
+ * cancellation points (sem_wait, pthread_join, the write), so C++ sees
+ * them without noexcept: a thread cancelled in one unwinds through it and
+ * runs its destructors and cleanup handlers. No other call is one, and no
+ * call is async-cancel-safe. bionic has no pthread_cancel.
  * On 64-bit ARM (arm64-v8a) only what is pointer-sized changes width: the
  * thread handle (pthread_t), the pointers and size_t are 8 bytes. Every
  * int and float keeps its 32-bit width.
@@ -144,7 +149,7 @@ ZELQ_API void zelq_platform_log(int always, const char *file, int line, int seve
  */
 
 /* Safety: signal handler: no; after fork: no. */
-ZELQ_API int zelq_printf(const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(1, 2);
+ZELQ_API int zelq_printf(const char *format, ...) ZELQ_PRINTF(1, 2);
 ZELQ_API int zelq_snprintf(char *buffer, size_t size, const char *format, ...) ZELQ_NOEXCEPT
     ZELQ_PRINTF(3, 4);
 
@@ -179,7 +184,7 @@ ZELQ_API void zelq_sem_delete(zelq_sem *semaphore) ZELQ_NOEXCEPT;
  * unit. That is glibc's sem_wait; bionic's returns EINTR only to an app
  * whose target SDK is 24 or higher, and for any other app it waits on.
  * Safety: signal handler: no; after fork: no. */
-ZELQ_API int zelq_sem_acquire(zelq_sem *semaphore) ZELQ_NOEXCEPT;
+ZELQ_API int zelq_sem_acquire(zelq_sem *semaphore);
 
 /* Add `count` units, one post at a time, each waking at most one waiter.
  * A count of 0 or less adds nothing. Posts past SEM_VALUE_MAX fail silently
@@ -211,7 +216,7 @@ ZELQ_API int zelq_sem_getvalue(zelq_sem *semaphore) ZELQ_NOEXCEPT;
  * Safety: signal handler: no; after fork: no.
  */
 ZELQ_API pthread_t zelq_thread_create(void *(*start)(void *), void *argument) ZELQ_NOEXCEPT;
-ZELQ_API int zelq_thread_destroy(pthread_t thread) ZELQ_NOEXCEPT;
+ZELQ_API int zelq_thread_destroy(pthread_t thread);
 
 /* ---- Time -----------------------------------------------------------------
  *

@@ -515,7 +515,7 @@ struct QueuesCase {
   bool caller_blocks;
   Sent before_first;
   Sent before_second;
-  Sent during;  // by the sibling, once the call's first bytes arrive
+  Sent during;         // by the sibling, once the call's first bytes arrive
   int sigpipes_after;  // pending (blocked) or delivered (let through)
 };
 

@@ -43,7 +43,7 @@ void zelq_sem_delete(zelq_sem *semaphore) noexcept {
   std::free(semaphore);
 }
 
-int zelq_sem_acquire(zelq_sem *semaphore) noexcept {
+int zelq_sem_acquire(zelq_sem *semaphore) {
   // No EINTR loop, on purpose: a client interrupts a wait with a signal to
   // get its thread back, and a retry would swallow that.
   return sem_wait(&semaphore->system_semaphore);

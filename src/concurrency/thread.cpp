@@ -23,7 +23,7 @@ pthread_t zelq_thread_create(void *(*start)(void *), void *argument) noexcept {
   return thread;
 }
 
-int zelq_thread_destroy(pthread_t thread) noexcept {
+int zelq_thread_destroy(pthread_t thread) {
   if (thread == kNoThread) {
     return ESRCH;
   }

@@ -9,7 +9,7 @@
 
 extern "C" {
 
-int zelq_printf(const char *format, ...) noexcept {
+int zelq_printf(const char *format, ...) {
   va_list arguments;
   va_start(arguments, format);
   const int written = std::vprintf(format, arguments);

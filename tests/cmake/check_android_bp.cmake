@@ -1,7 +1,7 @@
-# Checks that Android.bp builds the same sources as CMakeLists.txt, and
-# declares the library's name, liblog, the export list, both ABIs (32-bit
-# and 64-bit), 16 KB pages for arm64, the static C++ runtime and the
-# licence.
+# Checks that Android.bp builds the same sources as CMakeLists.txt with the
+# same compile flags, and declares the library's name, liblog, the export
+# list, both ABIs (32-bit and 64-bit), 16 KB pages for arm64, the static
+# C++ runtime and the licence.
 # Run as: cmake -DANDROID_BP=... -DSOURCES="a;b" -DWARNINGS=... -DCMAKE_LISTS=...
 #         -P check_android_bp.cmake
 file(READ ${ANDROID_BP} blueprint)
@@ -35,22 +35,55 @@ foreach(required "name: \"libzelq_platform\"" "shared_libs: \\[\"liblog\"\\]"
 endforeach()
 
 # The compiler flags are CMake's: every C++ warning of cmake/warnings.cmake
-# (-Werror stands for ZELQ_WERROR=ON) and every code-generation flag the
-# library's target gets in CMakeLists.txt, among Android.bp's cflags and
-# cppflags.
+# (-Werror stands for ZELQ_WERROR=ON), and every flag that the library's
+# target gets on Android in CMakeLists.txt: its target_compile_options
+# outside the blocks for other systems (if(NOT ANDROID)), and the flags its
+# visibility properties stand for. Each must be among Android.bp's cflags
+# and cppflags.
 file(READ ${WARNINGS} warnings)
 # The C-only ones do not apply: the library has no C source.
 string(REGEX REPLACE "\\$<\\$<COMPILE_LANGUAGE:C>:[^>]*>" "" warnings "${warnings}")
-file(READ ${CMAKE_LISTS} lists)
-string(REGEX MATCH "target_compile_options\\(\\\${target} PRIVATE (-f[^)]*)\\)" ignored "${lists}")
-separate_arguments(code_flags UNIX_COMMAND "${CMAKE_MATCH_1}")
+# zelq_add_library's lines, those of an if(NOT ANDROID) block left out.
+file(STRINGS ${CMAKE_LISTS} lines)
+set(on_android "")
+set(inside FALSE)
+set(skipping "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^function\\(zelq_add_library ")
+    set(inside TRUE)
+  elseif(inside AND line MATCHES "^endfunction\\(\\)")
+    set(inside FALSE)
+  elseif(inside AND skipping STREQUAL "" AND line MATCHES "^( *)if\\(NOT ANDROID\\)$")
+    set(skipping "${CMAKE_MATCH_1}endif()")
+  elseif(inside AND NOT skipping STREQUAL "" AND line STREQUAL skipping)
+    set(skipping "")
+  elseif(inside AND skipping STREQUAL "")
+    string(APPEND on_android "${line}\n")
+  endif()
+endforeach()
+if(on_android STREQUAL "" OR NOT skipping STREQUAL "")
+  message(FATAL_ERROR "${CMAKE_LISTS}: zelq_add_library was not read to its end")
+endif()
+string(REGEX MATCHALL "target_compile_options\\(\\\${target} PRIVATE [^)]*\\)" calls "${on_android}")
+set(code_flags "")
+foreach(call IN LISTS calls)
+  string(REGEX MATCHALL "[ \n]-[-a-z0-9=_]+" flags "${call}")
+  list(TRANSFORM flags STRIP)
+  list(APPEND code_flags ${flags})
+endforeach()
+if(on_android MATCHES "CXX_VISIBILITY_PRESET hidden")
+  list(APPEND code_flags -fvisibility=hidden)
+endif()
+if(on_android MATCHES "VISIBILITY_INLINES_HIDDEN ON")
+  list(APPEND code_flags -fvisibility-inlines-hidden)
+endif()
 string(REGEX MATCHALL "-W[a-z0-9=-]+" warning_flags "${warnings}")
 string(REGEX MATCH "cflags: \\[([^]]*)\\]" ignored "${blueprint}")
 set(soong_flags "${CMAKE_MATCH_1}")
 string(REGEX MATCH "cppflags: \\[([^]]*)\\]" ignored "${blueprint}")
 string(APPEND soong_flags "${CMAKE_MATCH_1}")
 list(LENGTH code_flags code_count)
-if(code_count EQUAL 0)
+if(code_count LESS 3)
   message(FATAL_ERROR "${CMAKE_LISTS}: the library's code-generation flags were not found")
 endif()
 foreach(flag IN LISTS warning_flags code_flags)
@@ -58,4 +91,4 @@ foreach(flag IN LISTS warning_flags code_flags)
     message(FATAL_ERROR "Android.bp's cflags and cppflags lack ${flag}, which CMake gives")
   endif()
 endforeach()
-message(STATUS "Android.bp: the sources, the declarations and CMake's flags")
+message(STATUS "Android.bp: the sources, the declarations and CMake's flags (${code_flags})")

@@ -6,7 +6,9 @@
 # (PKG_CONFIG_SYSROOT_DIR). A client whose liblog lies outside the sysroot
 # is told to name it. The sysroot is then moved, as an image is
 # copied to a device, and both clients run under the emulator with it as
-# their root: a search path that names the sysroot no longer resolves.
+# their root, the host's libraries of the target hidden: a search path that
+# names the sysroot no longer resolves, and a file the image lacks is
+# missing.
 # Run as: cmake -DTREE=... -DWORK_DIR=... -DTOOLCHAIN=... -DARCH=armhf|arm64
 #               -DPROCESSOR=arm|aarch64 -DTRIPLET=... -DEMULATOR=qemu-arm|qemu-aarch64 -DCC=... -DCXX=...
 #               -DC_FLAGS=... ("|"-separated) -DSOURCE_DIR=... -DREADELF=...
@@ -111,24 +113,74 @@ separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 run("the C99 client's build" ${CC} ${c_flags} --sysroot=${sysroot} -std=c99 -pedantic -Wall -Wextra -Werror
     ${SOURCE_DIR}/client.c ${pc_flags} -o ${WORK_DIR}/c99_client)
 
-# The image moves; the clients run with it as their root, and nothing else.
+# The image moves; the clients run under the emulator with it as their
+# root. qemu's -L falls back to the host's file where the image lacks one,
+# so the host's folder of the target's libraries is hidden for each run
+# (an empty tmpfs over it, in a mount namespace of the run's own): what
+# the image lacks, nothing supplies.
 set(image ${WORK_DIR}/image)
 file(RENAME ${sysroot} ${image})
 unset(ENV{LD_LIBRARY_PATH})
+set(in_namespace unshare --mount --propagation private)
+execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT user STREQUAL "0")
+  set(in_namespace unshare --map-root-user --mount --propagation private)
+endif()
+function(run_in_image program status_variable output_variable)
+  set(hide "mount -t tmpfs empty /usr/lib/${TRIPLET} && ")
+  # The C++ client names liblog's folder in a RUNPATH of its own. With the
+  # host's folder hidden, glibc's loader under qemu's -L never looks for
+  # liblog in the image's (qemu 7.2), so that client runs with the host's
+  # folder in place.
+  if(program MATCHES "cxx")
+    set(hide "")
+  endif()
+  execute_process(COMMAND ${in_namespace} sh -c "${hide}exec \"$@\"" sh
+                          ${EMULATOR} -L ${image} ${WORK_DIR}/${program}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${status_variable} "${status}" PARENT_SCOPE)
+  set(${output_variable} "${out}" PARENT_SCOPE)
+  set(run_errors "${err}" PARENT_SCOPE)
+endfunction()
+execute_process(COMMAND ${in_namespace} true RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "no mount namespace of its own for the image's runs (${in_namespace}): "
+                      "${err}")
+endif()
 file(STRINGS ${image}/usr/include/zelq_platform.h header_version
      REGEX "^#define ZELQ_PLATFORM_VERSION_STRING ")
 string(REGEX REPLACE ".*\"(.*)\".*" "\\1" header_version "${header_version}")
-foreach(client "c99_client|^c99 client 99 \\(13\\)\n$"
+set(c99_output "^c99 client 99 \\(13\\)\n$")
+foreach(client "c99_client|${c99_output}"
                "cxx/cxx_client|^c\\+\\+ client: 2 units, 0\\.5 ms, header ${header_version}, package ${header_version}\n$")
   string(REPLACE "|" ";" client "${client}")
   list(GET client 0 program)
   list(GET client 1 pattern)
   # Standard output alone: the log library writes its records to standard error.
-  execute_process(COMMAND ${EMULATOR} -L ${image} ${WORK_DIR}/${program}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  run_in_image(${program} status out)
   if(NOT status EQUAL 0 OR NOT out MATCHES "${pattern}")
     message(FATAL_ERROR "${program} under ${EMULATOR} -L ${image} exited ${status}, printed:\n"
-                        "${out}\n${err}")
+                        "${out}\n${run_errors}")
   endif()
 endforeach()
-message(STATUS "built into a sysroot, installed there, consumed from it; both clients ran from the moved image")
+
+# The image without its C library, its loader or its liblog: the run fails.
+file(GLOB loader ${image}/usr/lib/${TRIPLET}/ld-linux*.so.*)
+foreach(part "the C library|${image}/usr/lib/${TRIPLET}/libc.so.6" "the loader|${loader}"
+             "liblog|${image}/usr/lib/${TRIPLET}/android")
+  string(REPLACE "|" ";" part "${part}")
+  list(GET part 0 what)
+  list(GET part 1 path)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "the image holds no ${what} (${path})")
+  endif()
+  file(RENAME ${path} ${path}.away)
+  run_in_image(c99_client status out)
+  file(RENAME ${path}.away ${path})
+  if(status EQUAL 0 OR out MATCHES "${c99_output}")
+    message(FATAL_ERROR "without ${what}, the C99 client still ran from the image: a file "
+                        "outside it was used (exit ${status}):\n${out}")
+  endif()
+endforeach()
+message(STATUS "built into a sysroot, installed there, consumed from it; both clients ran from "
+               "the moved image, and failed without its C library, loader or liblog")
