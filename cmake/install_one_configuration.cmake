@@ -1,13 +1,16 @@
 # Run at install time, before the library and its package are copied. One
 # prefix holds one configuration: the library's file is libzelq_platform.so
-# in every one, as Android loads it by that name. A configuration installed
-# over another one replaces it and says so: the other's targets file and
-# library go first, so that what the package says is the file it holds (an
-# install skips a file whose time matches the one in place, and would keep
-# the other configuration's library).
+# in every one, as Android loads it by that name.
+# - A whole install of one configuration over another replaces it and says
+#   so. The other's targets file and library are removed first, so that
+#   the package names the file it holds. (An install skips a file whose
+#   time matches the one in place, and would keep the other's library.)
+# - A single component of one configuration beside the other's files would
+#   leave the package naming a library that is not there, or the library
+#   without its package: that install stops, before anything is copied.
 # The Runtime component, which has no targets file, leaves a note of its
-# configuration beside the package (zelq_platformLibrary-CONFIG.txt), so
-# that components of two configurations never mix without a word.
+# configuration beside the package (zelq_platformLibrary-CONFIG.txt), which
+# the next install reads.
 # Reads ZELQ_PACKAGE_DIR and ZELQ_LIBRARY_DIR (relative to the prefix, or
 # absolute), ZELQ_COMPONENT, and CMake's CMAKE_INSTALL_PREFIX and
 # CMAKE_INSTALL_CONFIG_NAME.
@@ -26,7 +29,13 @@ file(GLOB zelq_installed "${ZELQ_PACKAGE_DIR}/zelq_platformTargets-*.cmake"
 foreach(zelq_record IN LISTS zelq_installed)
   get_filename_component(zelq_name "${zelq_record}" NAME)
   string(REGEX REPLACE "^zelq_platform[A-Za-z]+-(.*)\\.[a-z]+$" "\\1" zelq_other "${zelq_name}")
-  if(NOT zelq_other STREQUAL zelq_config)
+  if(NOT zelq_other STREQUAL zelq_config AND CMAKE_INSTALL_COMPONENT)
+    message(FATAL_ERROR "zelq_platform: ${CMAKE_INSTALL_PREFIX} holds the ${zelq_other} "
+                        "configuration (${zelq_name}); installing only the "
+                        "${CMAKE_INSTALL_COMPONENT} component of ${zelq_config} would mix the "
+                        "two, so nothing was installed. Install ${zelq_config} whole (without "
+                        "--component), or into a prefix of its own.")
+  elseif(NOT zelq_other STREQUAL zelq_config)
     message(WARNING "zelq_platform: one prefix holds one configuration. ${CMAKE_INSTALL_PREFIX} "
                     "held another (${zelq_name}), which this install of ${zelq_config} replaces; "
                     "install each configuration into a prefix of its own to keep both.")
