@@ -3,7 +3,8 @@
  *
  * A thin layer of C functions over the C library, POSIX threads, the Android
  * system log and the Linux framebuffer. Every call does its work on the
- * caller's thread before it returns; nothing is queued or cached. The library
+ * caller's thread before it returns; the library queues and caches nothing
+ * (what zelq_printf writes may wait in stdio's buffer). The library
  * has no initialisation or shutdown call and no error channel of its own.
  * Where a call returns the result of the system call behind it, that result
  * is passed through unchanged; everywhere else failures are silent.

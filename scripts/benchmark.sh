@@ -14,8 +14,8 @@
 #   scripts/benchmark.sh --check-instructions TARGET
 #       the guard: counts TARGET's build and compares each export's
 #       instructions inside the library with its baseline in
-#       benchmarks/instructions/TARGET.txt; fails on any rise, reports any
-#       drop (scripts/update-instructions.sh refreshes the baselines).
+#       benchmarks/instructions/TARGET.txt; fails on any difference
+#       (scripts/update-instructions.sh refreshes the baselines).
 #   scripts/benchmark.sh --record
 #       both of the above, written to docs/benchmarks.md with the command,
 #       the commit, the machine and the date: the project's measured
@@ -192,15 +192,18 @@ check_instructions() {
           printf "%s: %s rose from %s to %s instructions\n", target, name, old[name], new[name]
           rose = 1
         } else if (new[name] < old[name]) {
+          # A drop fails too: a baseline left above the count would hide
+          # every later rise below it.
           printf "%s: %s dropped from %s to %s instructions: refresh the baseline " \
                  "(scripts/update-instructions.sh)\n", target, name, old[name], new[name]
+          rose = 1
         }
       }
       for (name in new) if (!(name in old)) {
         printf "%s: %s has no baseline yet\n", target, name; rose = 1
       }
       if (rose) exit 1
-      printf "instruction guard: %d exports of %s within their baseline\n", length(new), target
+      printf "instruction guard: %d exports of %s at their baseline\n", length(new), target
     }' "$baseline" - <<<"$measured"
 }
 

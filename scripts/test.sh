@@ -174,15 +174,16 @@ valgrind_stage() {
   [[ $failed -eq 0 ]]
 }
 
-# An ARM stage: the suite, then, where the build has an instruction
-# baseline (benchmarks/instructions/PRESET.txt), the instruction guard, which
-# fails on any export that runs more instructions than its baseline.
+# An ARM stage: the suite, then the instruction guard, which fails on any
+# export whose count differs from its baseline
+# (benchmarks/instructions/PRESET.txt) and where it has none; the stage
+# fails unless the guard said it checked them.
 arm_stage() {
-  local preset=$1
+  local preset=$1 guard
   suite_stage "$preset"
-  if [[ -f benchmarks/instructions/$preset.txt ]]; then
-    scripts/benchmark.sh --check-instructions "$preset"
-  fi
+  guard=$(scripts/benchmark.sh --check-instructions "$preset" | tee /dev/stderr)
+  grep -q "^instruction guard: [1-9][0-9]* exports of $preset at their baseline$" <<<"$guard" ||
+    { echo "$preset: the instruction guard did not check the exports"; return 1; }
 }
 arm_android_abi_stage() { arm_stage arm-android-abi; }
 arm_android_abi_clang_stage() { arm_stage arm-android-abi-clang; }

@@ -33,7 +33,9 @@ set(faults
   "needs_other_library|x86_64||-Wl,--no-as-needed @WORK_DIR@/libother.so|needed,imports_resolved"
   "extra_export|arm64-v8a|-DZELQ_FAULT_EXTRA_EXPORT||exports"
   "no_start_files|arm64-v8a||-nostartfiles|android_ident"
-  "no_unwind_tables|x86_64|-fno-unwind-tables -fno-asynchronous-unwind-tables||unwind")
+  "no_unwind_tables|x86_64|-fno-unwind-tables -fno-asynchronous-unwind-tables||unwind"
+  "cantunwind_arm|armeabi-v7a|-fno-unwind-tables -fno-asynchronous-unwind-tables||unwind"
+  "weak_import|x86_64|-DZELQ_FAULT_WEAK_CALL=missing_function||imports_resolved")
 
 set(triple_armeabi-v7a armv7a-linux-androideabi)
 set(triple_arm64-v8a aarch64-linux-android)
@@ -56,7 +58,11 @@ set(exports zelq_disable_runtime_log zelq_enable_runtime_log zelq_get_current_ti
 set(source "#include <stdio.h>\n#include <string.h>\n")
 string(APPEND source "#ifdef ZELQ_FAULT_CALL\nextern int ZELQ_FAULT_CALL(void);\n"
                      "int fixture_fault(void) { return ZELQ_FAULT_CALL(); }\n#endif\n"
-                     "#ifdef ZELQ_FAULT_EXTRA_EXPORT\nint zelq_extra(void) { return 0; }\n#endif\n")
+                     "#ifdef ZELQ_FAULT_EXTRA_EXPORT\nint zelq_extra(void) { return 0; }\n#endif\n"
+                     "#ifdef ZELQ_FAULT_WEAK_CALL\n"
+                     "extern int ZELQ_FAULT_WEAK_CALL(void) __attribute__((weak));\n"
+                     "int fixture_weak(void) { return ZELQ_FAULT_WEAK_CALL ? ZELQ_FAULT_WEAK_CALL() : 0; }\n"
+                     "#endif\n")
 foreach(name IN LISTS exports)
   string(APPEND source "int ${name}(const char *text) { return puts(text) + (int)strlen(text); }\n")
 endforeach()

@@ -59,6 +59,15 @@ zelq_configure(unknown_sink FAILS
   "" ARGS -DZELQ_LOG_SINK=bogus)
 zelq_configure(fallback_asked_for SUCCEEDS "system log sink: fallback \\(standard error\\), as asked"
   "no liblog found" ARGS -DZELQ_LOG_SINK=fallback)
+# The sink asked for wins over a liblog given in full (the library and its
+# headers): the build has no liblog.
+execute_process(COMMAND gcc -print-multiarch OUTPUT_VARIABLE host_triplet
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+zelq_configure(fallback_over_a_given_liblog SUCCEEDS
+  "system log sink: fallback \\(standard error\\), as asked" "system log sink: liblog"
+  ARGS -DZELQ_LOG_SINK=fallback
+       -DZELQ_LIBLOG_LIBRARY=/usr/lib/${host_triplet}/android/liblog.so
+       -DZELQ_LIBLOG_INCLUDE_DIR=/usr/include/android)
 zelq_configure(static_asked_for FAILS "is a shared library only; BUILD_SHARED_LIBS=OFF cannot make it static"
   "" ARGS -DBUILD_SHARED_LIBS=OFF)
 zelq_configure(ndk_missing FAILS "No Android NDK: set ANDROID_NDK \\(or ANDROID_NDK_HOME or ANDROID_NDK_ROOT\\)"

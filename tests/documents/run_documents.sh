@@ -117,7 +117,7 @@ check_coverage() {
       [[ $step == @* || -e $blocks/$step ]] || fail "scenario ${entry%%|*}: no block step=$step"
     done
   done
-  # The one block not run here is the command CI runs.
+  # Of the blocks not run here, the command CI runs must be .ci/run's.
   grep -qF "$(sed 's/ *#.*//' "$blocks/ci")" "$tree/.ci/run" ||
     fail ".ci/run does not run the block step=ci: $(cat "$blocks/ci")"
 }
