@@ -284,3 +284,29 @@ if(NOT build_status EQUAL 0 OR NOT install_status EQUAL 0
                       "${install_status}):\n${pc}")
 endif()
 message(STATUS "absolute_includedir: includedir=${absolute_include}, the prefix relocatable")
+
+# A relative include folder other than include: a C99 client built with
+# what pkg-config gives finds the header there (a .pc that named
+# ${prefix}/include would not).
+set(nested_prefix ${WORK_DIR}/nested-prefix)
+zelq_configure(nested_includedir SUCCEEDS "Generating done" ""
+  ARGS -DZELQ_LOG_SINK=fallback -DCMAKE_INSTALL_INCLUDEDIR=include/zelq)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/nested_includedir
+                        --target zelq_platform RESULT_VARIABLE build_status OUTPUT_QUIET)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${WORK_DIR}/nested_includedir
+                        --prefix ${nested_prefix} RESULT_VARIABLE install_status OUTPUT_QUIET)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${nested_prefix}/lib/pkgconfig
+                        pkg-config --cflags --libs zelq_platform
+                RESULT_VARIABLE pc_status OUTPUT_VARIABLE pc_flags ERROR_VARIABLE pc_flags
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+execute_process(COMMAND cc -std=c99 -Wall -Werror ${TREE}/tests/consumer/client.c ${pc_flags}
+                        -o ${WORK_DIR}/nested-client
+                RESULT_VARIABLE client_status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT build_status EQUAL 0 OR NOT install_status EQUAL 0 OR NOT pc_status EQUAL 0
+   OR NOT client_status EQUAL 0 OR NOT EXISTS ${nested_prefix}/include/zelq/zelq_platform.h)
+  message(FATAL_ERROR "nested_includedir: a pkg-config client of a prefix with include/zelq "
+                      "did not build (build ${build_status}, install ${install_status}, "
+                      "pkg-config ${pc_status}: ${pc_flags}):\n${out}")
+endif()
+message(STATUS "nested_includedir: a pkg-config client found the header in include/zelq")

@@ -193,6 +193,16 @@ if(TREE)
                           "not ${other_liblog}")
     endif()
     run(${CMAKE_COMMAND} --build ${WORK_DIR}/cxx-liblog-moved)
+    # The same prefixes, the liblog found there gone: the reconfigure must
+    # not keep the vanished file, and says none was found.
+    file(REMOVE_RECURSE ${other_root})
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-liblog-moved
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    string(REGEX REPLACE "[ \n]+" " " flat "${out}")
+    if(status EQUAL 0 OR NOT flat MATCHES "no liblog\\.so was found for this target")
+      message(FATAL_ERROR "a client reconfigured after its liblog vanished did not say that none "
+                          "was found (status ${status}):\n${out}")
+    endif()
   endif()
 endif()
 if(LIBLOG_ROOT)
