@@ -29,8 +29,9 @@ fb1_size=1024x768
 # 2040-01-01 00:00:00 UTC, past the end of a 32-bit time_t.
 wall_clock=2208988800
 # The build's per-test timeout (ctest's on the host) bounds each test
-# process in the machine too; the machine as a whole gets a multiple of it,
-# so a hung test is named by its own bound before the machine's fires.
+# process in the machine too; the machine as a whole gets four times it,
+# so that up to three hung tests are each named by their own bound before
+# the machine's fires.
 # ZELQ_TEST_TIMEOUT in the environment overrides the configured value, as
 # it does for the tests themselves.
 test_bound=${ZELQ_TEST_TIMEOUT:-$(sed -n 's/^ZELQ_TEST_TIMEOUT:[A-Z]*=//p' "$build/CMakeCache.txt")}
