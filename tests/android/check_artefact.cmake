@@ -6,6 +6,7 @@
 #   level's stub libraries> -DIMPORTS=<the imports table> -DREADELF=...
 #   [-DROWS=row;row] -P check_artefact.cmake
 cmake_minimum_required(VERSION 3.22)
+include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
 set(zelq_all_rows machine needed soname textrel hash bind_now relro stack runpath exports
                   imports_resolved imports_table page_size android_ident unwind)
 if(NOT ROWS)
@@ -54,12 +55,8 @@ list(TRANSFORM needed REPLACE ".*\\[(.+)\\]" "\\1")
 
 # Each row sets `why` when it fails.
 function(zelq_row_machine)
-  set(expected_armeabi-v7a "ELF32" "ARM")
-  set(expected_arm64-v8a "ELF64" "AArch64")
-  set(expected_x86 "ELF32" "Intel 80386")
-  set(expected_x86_64 "ELF64" "Advanced Micro Devices X86-64")
-  list(GET expected_${ABI} 0 class)
-  list(GET expected_${ABI} 1 machine)
+  set(class ${zelq_elf_class_${ABI}})
+  set(machine "${zelq_elf_machine_${ABI}}")
   if(NOT header MATCHES "Class: +${class}\n" OR NOT header MATCHES "Machine: +${machine}\n")
     set(why "not ${class} ${machine}:\n${header}" PARENT_SCOPE)
     return()

@@ -37,15 +37,8 @@ set(faults
   "cantunwind_arm|armeabi-v7a|-fno-unwind-tables -fno-asynchronous-unwind-tables||unwind"
   "weak_import|x86_64|-DZELQ_FAULT_WEAK_CALL=missing_function||imports_resolved")
 
-set(triple_armeabi-v7a armv7a-linux-androideabi)
-set(triple_arm64-v8a aarch64-linux-android)
-set(triple_x86 i686-linux-android)
-set(triple_x86_64 x86_64-linux-android)
+include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
 set(flags_armeabi-v7a -march=armv7-a -mthumb)
-set(folder_armeabi-v7a arm-linux-androideabi)
-set(folder_arm64-v8a aarch64-linux-android)
-set(folder_x86 i686-linux-android)
-set(folder_x86_64 x86_64-linux-android)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -91,7 +84,7 @@ foreach(fault_line IN LISTS faults)
   set(library "${WORK_DIR}/${fault}-${abi}/libzelq_platform.so")
   file(MAKE_DIRECTORY "${WORK_DIR}/${fault}-${abi}")
   # The flags the NDK's toolchain file gives a library (android.toolchain.cmake).
-  execute_process(COMMAND "${toolchain_root}/bin/clang" --target=${triple_${abi}}${API}
+  execute_process(COMMAND "${toolchain_root}/bin/clang" --target=${zelq_target_${abi}}${API}
                           "--sysroot=${sysroot}" -no-canonical-prefixes -fuse-ld=lld
                           -rtlib=compiler-rt -funwind-tables -fstack-protector-strong -fPIC
                           -O2 ${flags_${abi}} ${compile_flags} -shared -Wl,--no-undefined -Wl,--build-id=sha1
@@ -115,7 +108,7 @@ foreach(fault_line IN LISTS faults)
     continue()
   endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -DLIBRARY=${library} -DABI=${abi} -DAPI=${API}
-                          -DSTUBS=${sysroot}/usr/lib/${folder_${abi}}/${API} -DREADELF=${READELF}
+                          -DSTUBS=${sysroot}/usr/lib/${zelq_folder_${abi}}/${API} -DREADELF=${READELF}
                           "-DROWS=${rows}" -P ${CMAKE_CURRENT_LIST_DIR}/check_artefact.cmake
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   string(REGEX MATCHALL "(^|\n)FAILED [^ ]+ [a-z_]+" failed_rows "${out}")

@@ -5,10 +5,7 @@
 # Run as: cmake -DNDK=... -DREADELF=... -P check_stubs.cmake
 cmake_minimum_required(VERSION 3.22)
 set(lib_folder "${NDK}/toolchains/llvm/prebuilt/linux-x86_64/sysroot/usr/lib")
-set(folder_armeabi-v7a arm-linux-androideabi)
-set(folder_arm64-v8a aarch64-linux-android)
-set(folder_x86 i686-linux-android)
-set(folder_x86_64 x86_64-linux-android)
+include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
 
 # ABI|API|library|symbol|what the stub has: "absent", or NAME[@VERSION] TYPE
 set(rows
@@ -48,7 +45,7 @@ foreach(row IN LISTS rows)
   list(GET fields 2 library)
   list(GET fields 3 symbol)
   list(GET fields 4 expected)
-  set(stub "${lib_folder}/${folder_${abi}}/${api}/${library}.so")
+  set(stub "${lib_folder}/${zelq_folder_${abi}}/${api}/${library}.so")
   set(found "")
   if(NOT EXISTS "${stub}")
     set(found "no stub ${stub}")

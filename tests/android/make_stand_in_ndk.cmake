@@ -15,18 +15,13 @@
 #               [-DLIBLOG_HEADER=...] -P make_stand_in_ndk.cmake
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/stub_libraries.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
 if(NOT API_LEVELS)
   set(API_LEVELS 21)
 endif()
 if(NOT LIBLOG_HEADER)
   set(LIBLOG_HEADER /usr/include/android/android/log.h)
 endif()
-
-# ABI, clang's triple without the level, and the sysroot's folder name.
-set(zelq_abis "armeabi-v7a|arm|armv7a-linux-androideabi|arm-linux-androideabi"
-              "arm64-v8a|arm64|aarch64-linux-android|aarch64-linux-android"
-              "x86|x86|i686-linux-android|i686-linux-android"
-              "x86_64|x86_64|x86_64-linux-android|x86_64-linux-android")
 
 foreach(needed libc/include libc/kernel/uapi libc/libc.map.txt libm/libm.map.txt
                libdl/libdl.map.txt liblog/liblog.map.txt libc/arch-common/bionic/crtbegin_so.c)
@@ -129,12 +124,10 @@ endfunction()
 foreach(library libc libm libdl liblog)
   zelq_read_map_file("${BIONIC_TREE}/${library}/${library}.map.txt" ${library})
 endforeach()
-foreach(abi_line IN LISTS zelq_abis)
-  string(REPLACE "|" ";" abi_line "${abi_line}")
-  list(GET abi_line 0 abi)
-  list(GET abi_line 1 arch)
-  list(GET abi_line 2 triple)
-  list(GET abi_line 3 folder_name)
+foreach(abi IN LISTS zelq_android_abis)
+  set(arch ${zelq_arch_${abi}})
+  set(triple ${zelq_target_${abi}})
+  set(folder_name ${zelq_folder_${abi}})
   set(arch_folder "${sysroot}/usr/lib/${folder_name}")
   set(asm_arch ${arch})
   if(arch STREQUAL "x86_64")
