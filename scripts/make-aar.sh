@@ -10,6 +10,8 @@
 # (tests/android/check_artefact.cmake) before it is packed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/setup.sh
+. scripts/setup.sh
 # shellcheck source=tests/android/ndk.sh
 . tests/android/ndk.sh
 
@@ -31,6 +33,12 @@ repo=$1
 version=$(sed -n 's/^#define ZELQ_PLATFORM_VERSION_STRING "\(.*\)"$/\1/p' include/zelq_platform.h)
 [[ -n $version ]] || { echo "no ZELQ_PLATFORM_VERSION_STRING in include/zelq_platform.h" >&2; exit 1; }
 
+# A real NDK brings its compilers; the stand-in takes Debian's.
+needed=("${ZELQ_BASE_PACKAGES[@]}" binutils)
+if [[ -z ${ANDROID_NDK:-}${ANDROID_NDK_HOME:-}${ANDROID_NDK_ROOT:-} ]]; then
+  needed+=(clang lld llvm libc++-dev)
+fi
+zelq_require_packages "${needed[@]}"
 ANDROID_NDK=$(zelq_android_ndk build/android)
 export ANDROID_NDK
 unset ANDROID_NDK_HOME ANDROID_NDK_ROOT

@@ -5,6 +5,7 @@
 # Run as: cmake -DAAR=... -DPOM=... -DHEADER=... -DLIBRARIES=... -DREADELF=...
 #   -DWORK_DIR=... -P check_aar_faults.cmake
 cmake_minimum_required(VERSION 3.22)
+include(${CMAKE_CURRENT_LIST_DIR}/verdicts.cmake)
 set(module_path prefab/modules/platform)
 
 # fault|rows it must fail
@@ -76,23 +77,7 @@ foreach(line IN LISTS faults ITEMS "none|")
                           -DWORK_DIR=${WORK_DIR}/${fault}/check
                           -P ${CMAKE_CURRENT_LIST_DIR}/check_aar.cmake
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  string(REGEX MATCHALL "(^|\n)FAILED aar [a-z0-9_-]+" failed_rows "${out}")
-  list(TRANSFORM failed_rows REPLACE "^\n?FAILED aar " "")
-  string(REGEX REPLACE "\n" "\n  " out "  ${out}")
-  if(fault STREQUAL "none")
-    if(failed_rows)
-      message("FAILED aar fault none: the copy repacked as it was fails ${failed_rows}:\n${out}")
-      list(APPEND uncaught none)
-    else()
-      message("ok aar fault none: the copy repacked as it was passes every row")
-    endif()
-  elseif(NOT failed_rows STREQUAL rows)
-    message("FAILED aar fault ${fault}: expected ${rows} alone to fail, failed: '${failed_rows}'\n"
-            "${out}")
-    list(APPEND uncaught ${fault})
-  else()
-    message("ok aar fault ${fault}: caught by ${rows}")
-  endif()
+  zelq_fault_verdict("aar fault ${fault}" ${fault} "${rows}" "${out}" "aar " uncaught)
 endforeach()
 if(uncaught)
   message(FATAL_ERROR "AAR faults not caught as expected: ${uncaught}")

@@ -7,6 +7,7 @@
 #   [-DROWS=row;row] -P check_artefact.cmake
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/verdicts.cmake)
 set(zelq_all_rows machine needed soname textrel hash bind_now relro stack runpath exports
                   imports_resolved imports_table page_size android_ident unwind)
 if(NOT ROWS)
@@ -221,13 +222,8 @@ endfunction()
 
 # The note that bionic's start-up object carries: the API level built for.
 function(zelq_row_android_ident)
-  math(EXPR level_hex "${API}" OUTPUT_FORMAT HEXADECIMAL)
-  string(REGEX REPLACE "^0x" "" level_hex "${level_hex}")
-  string(LENGTH "${level_hex}" digits)
-  if(digits EQUAL 1)
-    set(level_hex "0${level_hex}")
-  endif()
-  if(NOT notes MATCHES "\\.note\\.android\\.ident[^\n]*\n[^\n]*\n +Android +0x00000004[^\n]*data: ${level_hex} 00 00 00")
+  zelq_android_ident_data(${API} ident_data)
+  if(NOT notes MATCHES "\\.note\\.android\\.ident[^\n]*\n[^\n]*\n +Android +0x00000004[^\n]*data: ${ident_data}")
     set(why "no .note.android.ident of API ${API}:\n${notes}" PARENT_SCOPE)
   endif()
 endfunction()

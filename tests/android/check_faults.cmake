@@ -38,6 +38,7 @@ set(faults
   "weak_import|x86_64|-DZELQ_FAULT_WEAK_CALL=missing_function||imports_resolved")
 
 include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/verdicts.cmake)
 set(flags_armeabi-v7a -march=armv7-a -mthumb)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -111,24 +112,11 @@ foreach(fault_line IN LISTS faults)
                           -DSTUBS=${sysroot}/usr/lib/${zelq_folder_${abi}}/${API} -DREADELF=${READELF}
                           "-DROWS=${rows}" -P ${CMAKE_CURRENT_LIST_DIR}/check_artefact.cmake
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  string(REGEX MATCHALL "(^|\n)FAILED [^ ]+ [a-z_]+" failed_rows "${out}")
-  list(TRANSFORM failed_rows REPLACE "^\n?FAILED [^ ]+ " "")
-  # The rows' own lines, indented, so that only this script's count.
-  string(REGEX REPLACE "\n" "\n  " out "  ${out}")
+  set(label "fault ${fault}")
   if(fault STREQUAL "none")
-    if(failed_rows)
-      message("FAILED fault none (${abi}): the sound fixture fails ${failed_rows}:\n${out}")
-      list(APPEND uncaught "none-${abi}")
-    else()
-      message("ok fault none (${abi}): the sound fixture passes every row")
-    endif()
-  elseif(NOT failed_rows STREQUAL row)
-    message("FAILED fault ${fault}: expected row ${row} alone to fail, failed: '${failed_rows}'\n"
-            "${out}")
-    list(APPEND uncaught ${fault})
-  else()
-    message("ok fault ${fault}: caught by ${row}")
+    set(label "fault none (${abi})")
   endif()
+  zelq_fault_verdict("${label}" ${fault} "${row}" "${out}" "[^ ]+ " uncaught)
 endforeach()
 if(uncaught)
   message(FATAL_ERROR "faults the checks did not catch as expected: ${uncaught}")
