@@ -80,11 +80,10 @@ struct Zelq {
   static int timestamp() { return zelq_get_current_timestamp(); }
 };
 
-// The system calls that the written log's SIGPIPE guard makes in the
-// common case, made directly: the block and the restore, and where the
-// system-log sink hides its write errors (Debian's liblog) one look at the
-// pending signals. The raw written-log row makes them around its writes,
-// so that the pair compares like with like; guard_calls times them alone.
+// The system calls that the written log's SIGPIPE guard makes around
+// writes that raise nothing (the header's table), made directly. The raw
+// written-log row makes them around its writes, so that the pair compares
+// like with like; guard_calls times them alone.
 struct GuardCalls {
   GuardCalls() noexcept {
     sigset_t sigpipe;

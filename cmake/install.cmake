@@ -13,7 +13,8 @@ else()
   set(ZELQ_PACKAGE_NEEDS_LIBLOG FALSE)
 endif()
 
-# One prefix holds one configuration (cmake/install_one_configuration.cmake).
+# One prefix holds one configuration (README.md; how:
+# cmake/install_one_configuration.cmake).
 foreach(zelq_component Runtime Development)
   install(CODE "
     set(ZELQ_PACKAGE_DIR \"${ZELQ_CMAKE_DIR}\")

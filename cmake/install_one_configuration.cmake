@@ -1,13 +1,14 @@
-# Run at install time, before the library and its package are copied. One
-# prefix holds one configuration: the library's file is libzelq_platform.so
-# in every one, as Android loads it by that name.
-# - A whole install of one configuration over another replaces it and says
-#   so. The other's targets file and library are removed first, so that
-#   the package names the file it holds. (An install skips a file whose
-#   time matches the one in place, and would keep the other's library.)
-# - A single component of one configuration beside the other's files would
-#   leave the package naming a library that is not there, or the library
-#   without its package: that install stops, before anything is copied.
+# Run at install time, before the library and its package are copied, to
+# keep README.md's rule that one prefix holds one configuration. It can
+# hold no more: the library's file is libzelq_platform.so in every
+# configuration, as Android loads it by that name.
+# - A whole install removes the other configuration's targets file and
+#   library first, so that the package names the file it holds. (An install
+#   skips a file whose time matches the one in place, and would keep the
+#   other's library.)
+# - A single component would leave the package naming a library that is not
+#   there, or the library without its package, so it stops before anything
+#   is copied.
 # The Runtime component, which has no targets file, leaves a note of its
 # configuration beside the package (zelq_platformLibrary-CONFIG.txt), which
 # the next install reads.

@@ -155,13 +155,11 @@ if(ZELQ_HAVE_LIBLOG AND NOT ANDROID AND NOT TARGET zelq::liblog)
   endif()
 endif()
 
-# Where the loader finds liblog. Debian installs it in
-# /usr/lib/<triplet>/android, which its loader does not search: there, and
-# only there, the library carries that folder as its RUNPATH. The NDK's
-# liblog needs none. An unpacked liblog (ZELQ_LIBLOG_ROOT) is found by the
-# programs built in this tree, which name its folder in a DT_RPATH: unlike a
-# RUNPATH, the loader also applies that to the library's own needs. No
-# program of ours is installed, so nothing outside the build keeps it.
+# Where the loader finds liblog: the library's RUNPATH is README.md's
+# "Load-time dependencies". An unpacked liblog (ZELQ_LIBLOG_ROOT) gets none.
+# The programs built in this tree find it through a DT_RPATH of their own,
+# which the loader, unlike a RUNPATH, applies to the library's needs too.
+# No program of ours is installed, so nothing outside the build keeps it.
 # ZELQ_LIBLOG_DIR is liblog's folder, for the tests.
 set(ZELQ_LIBLOG_RUNPATH "")
 set(ZELQ_LIBLOG_DIR "")

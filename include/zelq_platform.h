@@ -8,26 +8,24 @@
  * has no initialisation or shutdown call and no error channel of its own.
  * Where a call returns the result of the system call behind it, that result
  * is passed through unchanged; everywhere else failures are silent.
- * Every function may be called from any thread. The comment of each
- * function, or of its group, says where else it may be called, in one
- * form: "Safety: signal handler: ...; after fork: ...". After fork means
+ * Every function may be called from any thread. Where else, each comment
+ * says as "Safety: signal handler: ...; after fork: ...". After fork means
  * in the child of a multi-threaded parent before it execs, where POSIX
  * allows only async-signal-safe calls. A "yes" rests on POSIX's list of
- * async-signal-safe functions, unless the comment names what else.
+ * async-signal-safe functions unless the comment names what else.
  * Cancellation: zelq_sem_acquire, zelq_thread_destroy and zelq_printf are
  * cancellation points (sem_wait, pthread_join, the write), so C++ sees
  * them without noexcept: a thread cancelled in one unwinds through it and
  * runs its destructors and cleanup handlers. No other call is one, and no
  * call is async-cancel-safe. bionic has no pthread_cancel.
- * On 64-bit ARM (arm64-v8a) only what is pointer-sized changes width: the
- * thread handle (pthread_t), the pointers and size_t are 8 bytes. Every
- * int and float keeps its 32-bit width.
+ * On 64-bit ABIs only pthread_t, the pointers and size_t widen (8 bytes);
+ * every int and float keeps its 32-bit width.
  */
 #ifndef ZELQ_PLATFORM_H
 #define ZELQ_PLATFORM_H
 
-/* The library's version; the build reads it from here. The major number
- * changes only with an incompatible change of the interface. The soname
+/* The library's version, which the build reads from here. The major number
+ * changes only with an incompatible change of the interface; the soname
  * never carries it, since Android loads libraries by file name. */
 #define ZELQ_PLATFORM_VERSION_MAJOR 1
 #define ZELQ_PLATFORM_VERSION_MINOR 2
@@ -58,7 +56,6 @@ extern "C" {
 #endif
 
 /* ---- Diagnostic log -------------------------------------------------------
- *
  * One process-wide switch, off when the library is loaded, decides whether
  * zelq_platform_log writes ordinary messages; a non-zero `always` writes the
  * message regardless. A written message goes to standard output and to the
@@ -74,79 +71,62 @@ ZELQ_API void zelq_enable_runtime_log(void) ZELQ_NOEXCEPT;
 ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
 
 /* Write `format` and its arguments to standard output and as one system-log
- * record, then a newline to standard output and a "\n" record to the log.
- * With the switch off and `always` zero nothing is written at all.
- * Severity 2 first writes a severe-error header naming `file` and `line`; a
- * null `file` prints as "(null)". Any other severity never reads `file` and
- * `line`, so they may be anything. Messages of any length reach standard
- * output whole; the log library may cut a long record to its own limit.
- * The writes of concurrent calls may interleave. Failures of either sink
- * are ignored. errno is left as the caller had it; %m names the caller's
- * errno on both sinks.
+ * record, then a newline to standard output and a "\n" record to the log;
+ * with the switch off and `always` zero, nothing. Severity 2 first writes a
+ * severe-error header naming `file` and `line` (a null `file` prints as
+ * "(null)"); any other severity never reads them. Standard output gets a
+ * message of any length whole; the log library may cut a long record to its
+ * own limit. Concurrent calls' writes may interleave; sink failures are
+ * ignored. errno is left as the caller had it, and %m names it on both sinks.
  * A sink that is a pipe with no reader does not raise SIGPIPE in the
- * caller. The call blocks SIGPIPE while it writes, takes the SIGPIPE its
- * writes raised (SI_USER, the caller's pid), and puts back every other it
- * takes, with its siginfo, so that a SIGPIPE pending before the call or
- * sent during it stays pending. Limits:
- * - A kill() of the caller's process by itself looks like a write's. It is
- *   taken if it is pending when a write may have raised one: after an
- *   EPIPE, or with a log library that hides its write errors (Debian's;
- *   Android's reports them).
- * - A SIGPIPE sent at the thread while the call's own is pending merges
- *   into it and is taken with it.
- * - A SIGPIPE put back is pending on the calling thread, even if it was
- *   sent to the process, with one exception. Where one was pending before
- *   the call and another is sent during it, the second goes back to the
- *   process, so that the two cannot merge; each may then wait on the
- *   other's queue. One sent to the process during the call may go to
- *   another thread that lets SIGPIPE through.
+ * caller: the call blocks SIGPIPE while it writes, then takes the SIGPIPE
+ * its writes raised (SI_USER, the caller's pid). A SIGPIPE pending before
+ * the call or sent during it stays pending, with its siginfo, except:
+ * - A kill() of the caller's process by itself is taken as a write's if it
+ *   is pending after an EPIPE, or with a log library that hides its write
+ *   errors (Debian's; Android's reports them).
+ * - One sent at the thread while the call's own is pending merges into it.
+ * - One put back waits on the calling thread. Where one was pending before
+ *   the call and another came during it, the second waits on the process,
+ *   so that they cannot merge, and each may then wait on the other's queue.
  * - Where the kernel refuses the block, the call leaves the mask as it was
- *   and the call's own SIGPIPE reaches the caller. So it does where taking
- *   a SIGPIPE, or asking for pending ones, is refused. A refused put-back
- *   sends a plain SIGPIPE instead, which keeps the signal without its
- *   siginfo. With the pending-signal limit reached, one put back may
- *   arrive without its siginfo too (SI_USER from pid 0).
+ *   and its own SIGPIPE reaches the caller, as where the kernel refuses to
+ *   take one or to list the pending ones. A refused put-back sends a plain
+ *   SIGPIPE; that one, and one put back at the pending-signal limit, comes
+ *   without its siginfo (SI_USER from pid 0).
  * The guard opens no file. Its system calls besides the writes:
  *   pthread_sigmask    2; 1 where the caller blocks SIGPIPE
- *   sigpending         1 where the caller blocks SIGPIPE; 1 more with a
- *                      log library that hides its write errors, unless a
- *                      write failed with EPIPE
- *   rt_sigtimedwait    1 after the writes where one of them may have
- *                      raised a SIGPIPE, or the caller had one pending;
- *                      1 more before them where it had one
- *   rt_tgsigqueueinfo  1 for each SIGPIPE put back on the thread
- *   rt_sigqueueinfo    1 for one put back on the process
- *   tgkill, kill       1 for each put-back the kernel refuses
- *   getpid, gettid     1 getpid for each put-back and for each SI_USER
- *                      SIGPIPE taken after the writes; 1 gettid for each
- *                      put back on the thread. bionic answers both from
- *                      memory, with no system call.
+ *   sigpending         1 where the caller blocks SIGPIPE; 1 more with a log
+ *                      library that hides its write errors, unless a write
+ *                      failed with EPIPE
+ *   rt_sigtimedwait    1 where the caller has one pending; 1 after the
+ *                      writes where one was pending or a write may have
+ *                      raised one
+ *   rt_tgsigqueueinfo  1 per SIGPIPE put back on the thread (rt_sigqueueinfo
+ *                      on the process; tgkill, kill where refused)
+ *   getpid, gettid     getpid per put-back and per SI_USER SIGPIPE taken
+ *                      after the writes, gettid per put-back on the thread;
+ *                      bionic answers both from memory
  * The call is no cancellation point: a cancellation requested during it
- * acts at the thread's next one, after the mask is restored.
- * Standard output is not flushed. Text left in its buffer is written later,
- * outside this guard (at exit, say), where a broken pipe still raises
- * SIGPIPE.
+ * acts at the thread's next one. Standard output is not flushed: text left
+ * in its buffer is written later, outside the guard (at exit, say).
  * Switched off with `always` zero, the call only reads the switch. A call
- * that writes takes the locks of stdio and the log library. So it must not
- * be made from a signal handler, nor in a forked child before it execs:
- * another thread may have held such a lock at the fork. A forked child
- * also inherits standard output's unwritten buffer, which both processes
- * may then write.
+ * that writes takes the locks of stdio and the log library, which another
+ * thread may have held at a fork; a forked child also inherits standard
+ * output's unwritten buffer.
  * Safety: signal handler: only switched off; after fork: only switched off. */
 ZELQ_API void zelq_platform_log(int always, const char *file, int line, int severity,
                                 const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
 
 /* ---- Formatted output, memory and strings ---------------------------------
- *
  * The C library's vprintf, vsnprintf, memcpy, memset and strcmp under the
  * library's names. Arguments and results pass through unchanged; nothing is
  * checked. zelq_snprintf returns the length the whole output would have
  * had. It stores at most `size` bytes, always terminated when `size` is at
  * least 1, and leaves the buffer untouched when `size` is 0. zelq_memset
- * fills with the low 8 bits of `value`. A %n: glibc's optimised builds
- * are fortified, so one in a format that lies in writable memory aborts
- * the process, and one in a literal format works; bionic's printf family
- * aborts on every %n from Android 10 (API 29) on.
+ * fills with the low 8 bits of `value`. A %n aborts the process in glibc's
+ * optimised (fortified) builds where the format lies in writable memory, and
+ * on bionic from Android 10 (API 29) on, in any format.
  */
 
 /* Safety: signal handler: no; after fork: no. */
@@ -160,7 +140,6 @@ ZELQ_API void *zelq_memset(void *destination, int value, size_t count) ZELQ_NOEX
 ZELQ_API int zelq_strcmp(const char *left, const char *right) ZELQ_NOEXCEPT;
 
 /* ---- Counting semaphores --------------------------------------------------
- *
  * A handle owns one process-private POSIX semaphore in storage that the
  * library allocates. The caller gives it back with zelq_sem_delete exactly
  * once, when no thread is inside a call on it any more. Handles are not
@@ -199,16 +178,14 @@ ZELQ_API void zelq_sem_release(zelq_sem *semaphore, int count) ZELQ_NOEXCEPT;
 ZELQ_API int zelq_sem_getvalue(zelq_sem *semaphore) ZELQ_NOEXCEPT;
 
 /* ---- Threads --------------------------------------------------------------
- *
  * zelq_thread_create starts a joinable thread with default attributes that
  * runs `start(argument)`. It returns without waiting for the thread to run.
  * Where the system refuses (at its thread limit, say) it returns 0, which
  * names no thread. Each handle is passed to zelq_thread_destroy exactly once,
  * by one thread.
- *
- * zelq_thread_destroy joins. Despite its name it never cancels or signals
+ * zelq_thread_destroy joins: despite its name it never cancels or signals
  * the thread. It blocks until the start routine has returned, for ever if
- * it never does. The routine's result is discarded. Returns 0, or the
+ * it never does, and discards the routine's result. Returns 0, or the
  * join's error number unchanged (EDEADLK for the calling thread's own
  * handle). The handle 0 gives ESRCH without a join. Any other handle that
  * names no thread is undefined: glibc crashes on most; bionic returns
@@ -220,7 +197,6 @@ ZELQ_API pthread_t zelq_thread_create(void *(*start)(void *), void *argument) ZE
 ZELQ_API int zelq_thread_destroy(pthread_t thread);
 
 /* ---- Time -----------------------------------------------------------------
- *
  * A timestamp is only the nanoseconds within the current second of the wall
  * clock (CLOCK_REALTIME), 0 to 999999999, or 0 when the clock cannot be
  * read. A difference of two timestamps is therefore the true interval
@@ -242,20 +218,16 @@ ZELQ_API int zelq_get_elapsed_microseconds(void) ZELQ_NOEXCEPT;
 ZELQ_API int zelq_get_elapsed_milliseconds(void) ZELQ_NOEXCEPT;
 
 /* ---- Display --------------------------------------------------------------
- *
  * Store the visible resolution in pixels (xres, yres) of framebuffer
  * "/dev/graphics/fb0" (display 0) or "/dev/graphics/fb1" (any other value).
- * Nothing is returned. When the device cannot be opened or queried, both
- * outputs keep what the caller put there, so preset them to tell. Most
- * Android devices have neither device, and where one exists an app's
- * process is denied it, so there the call fails. The pointers are not
- * validated. No descriptor stays open after the call, on
- * any descriptor number (0 included, for a caller with standard input
- * closed). The open, the two queries and the close go through syscall(),
- * which is no cancellation point, so a cancelled thread leaves no
- * descriptor either. A client's test that fakes the device defines
- * syscall() (SYS_openat, SYS_ioctl and SYS_close), and nothing else, on
- * every ABI.
+ * Nothing is returned: where the device cannot be opened or queried, both
+ * outputs keep what the caller put there, so preset them. Most Android
+ * devices have neither device, and an app's process is denied one that
+ * exists. The pointers are not validated. No descriptor stays open, on any
+ * number (0 too, with standard input closed), in a cancelled thread too:
+ * the open, the two queries and the close go through syscall(), which is no
+ * cancellation point. A client's test that fakes the device defines
+ * syscall() (SYS_openat, SYS_ioctl, SYS_close), and nothing else, on every ABI.
  *
  * Safety: signal handler: yes; after fork: yes. These rest on glibc's
  * manual, which marks syscall() async-signal-safe, and on bionic, where it

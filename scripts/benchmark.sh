@@ -17,11 +17,12 @@
 #       benchmarks/instructions/TARGET.txt; fails on any difference
 #       (scripts/update-instructions.sh refreshes the baselines).
 #   scripts/benchmark.sh --record
-#       both of the above, written to docs/benchmarks.md with the command,
-#       the commit, the machine and the date: the project's measured
-#       figures, which no other document repeats.
-#   scripts/benchmark.sh --target armhf|arm-android-abi|arm64 [ARGS...]
-#       a smoke run of the timing benchmarks under qemu (times under
+#       the host's table and the ARM counts (--instructions), written to
+#       docs/benchmarks.md with the command, the commit, the machine and
+#       the date.
+#   scripts/benchmark.sh --target ARM-PRESET [ARGS...]
+#       a smoke run of the timing benchmarks under qemu for arm-android-abi,
+#       arm-android-abi-clang, armhf, arm64 or arm64-clang (times under
 #       emulation are not comparable with anything).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -139,12 +139,12 @@ TEST_F(ScreenDims, WithStandardInputClosedTheDeviceGetsDescriptorZeroAndGivesItB
   EXPECT_EQ(zelq_test::open_fake_descriptors(), 0);
 }
 
-// A thread cancelled while it queries must leave no descriptor behind:
-// were the query's open or close glibc's (cancellation points), a
-// cancellation acted on inside one would leave the descriptor open; the
-// query's own system calls are none, so it is acted on at the loop's
-// pthread_testcancel. Counted from /proc, not from the fake's bookkeeping,
-// which forgets a descriptor as soon as its close starts.
+// A thread cancelled while it queries leaves no descriptor behind. Were the
+// query's open or close glibc's, each a cancellation point, a cancellation
+// acted on inside one would leave the descriptor open. The query's own
+// system calls are no cancellation points, so the cancellation is acted on
+// at the loop's pthread_testcancel. The descriptors are counted from /proc:
+// the fake forgets one as soon as its close starts.
 TEST_F(ScreenDims, AThreadCancelledWhileQueryingLeavesNoDescriptorOpen) {
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer does not unpoison the stack that a cancellation

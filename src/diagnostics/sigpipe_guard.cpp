@@ -94,17 +94,17 @@ void restore_cancellation(int caller_state) noexcept {
 }  // namespace
 
 // A write to a pipe with no reader fails with EPIPE and raises SIGPIPE at
-// the writing thread; its default action ends the process, and a log call
-// must return whatever its sinks do. So SIGPIPE is blocked while the
-// writes run. A caller that did not block it had none pending (it would
-// have been delivered); one that blocks it and has some pending has them
-// taken and held aside, so that the writes' own cannot merge into them.
+// the writing thread. Its default action ends the process, and a log call
+// must return whatever its sinks do, so SIGPIPE is blocked while the
+// writes run. A caller that did not block it has none pending (it would
+// have been delivered). A caller that blocks it may have one pending: that
+// one is taken and held aside, so that the writes' own cannot merge into it.
 // After the writes, a SIGPIPE is taken where one of them may have raised
-// one (EPIPE, or one pending after a sink that hides its errors). The
-// thread's own is taken first, and the writes' own is the thread's, so
-// what is taken is discarded only if its siginfo is a write's; anything
-// else goes back, after the held ones, so that what merges is what would
-// have merged without the call.
+// one (an EPIPE, or one pending after a sink that hides its errors). The
+// kernel hands out the thread's before the process's, and a write's is the
+// thread's, so the one taken is discarded only if its siginfo is a write's.
+// The held one goes back first, then any other taken, so that what merges
+// is what would have merged without the call.
 SigpipeGuard::SigpipeGuard(bool sink_hides_errors) noexcept
     : caller_cancel_state_(defer_cancellation()), sink_hides_errors_(sink_hides_errors) {
   const sigset_t sigpipe = only_sigpipe();

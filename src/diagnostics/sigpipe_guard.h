@@ -9,8 +9,9 @@ namespace zelq_sigpipe {
 // Blocks SIGPIPE for the calling thread from construction to finish(),
 // then takes the one SIGPIPE that the writes in between raised, if any,
 // puts back every other one it took, and restores the caller's mask and
-// cancellation state. Where the block is refused it does nothing else. `sink_hides_errors`: the
-// system-log sink reports success even when its write failed (Debian's liblog).
+// cancellation state. Where the block is refused it does nothing else.
+// `sink_hides_errors`: the system-log sink reports success even when its
+// write failed (Debian's liblog).
 class SigpipeGuard {
  public:
   explicit SigpipeGuard(bool sink_hides_errors) noexcept;

@@ -201,8 +201,7 @@ function(zelq_row_imports_table)
   endif()
 endfunction()
 
-# 64-bit devices may use 16 KB pages; a LOAD segment aligned to less does
-# not load there.
+# The page size of the 64-bit Android link (CMakeLists.txt says why).
 function(zelq_row_page_size)
   if(NOT ABI MATCHES "64")
     return()

@@ -1,6 +1,5 @@
-# Every LOAD segment of LIBRARY is aligned to at least MINIMUM bytes, as
-# the app stores' check for devices with 16 KB pages reads it from the
-# program headers (a segment aligned to 4 KB does not load there).
+# Every LOAD segment of LIBRARY is aligned to at least MINIMUM bytes, read
+# from the program headers as the app stores' page-size check reads it.
 # Run as: cmake -DREADELF=... -DLIBRARY=... -DMINIMUM=... -P check_page_alignment.cmake
 cmake_minimum_required(VERSION 3.22)
 execute_process(COMMAND ${READELF} -lW ${LIBRARY} RESULT_VARIABLE status OUTPUT_VARIABLE headers

@@ -1,7 +1,7 @@
 # No NDK is on the build machines, so the NDK's 64-bit link is stood in
 # for: this target's toolchain file with ANDROID set, as the NDK's sets
-# it. The library's link must ask for 16 KB pages (the NDK's linker before
-# r28 aligns LOAD segments to 4 KB), read from the generated link command.
+# it. The library's link must ask for 16 KB pages (CMakeLists.txt says
+# why), read from the generated link command.
 # Run as: cmake -DTREE=... -DTOOLCHAIN=... -DWORK_DIR=... -P run_android_link_check.cmake
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)

@@ -236,8 +236,8 @@ foreach(row
 endforeach()
 
 # A sysroot build (CMAKE_SYSROOT, the Yocto and Buildroot way) finds
-# Debian's liblog under the sysroot; the installed library's RUNPATH is its
-# folder on the target, without the sysroot. The sysroot here is the host's
+# Debian's liblog under the sysroot, and the installed library's RUNPATH is
+# the one README.md's "Load-time dependencies" gives. The sysroot here is the host's
 # own root seen through links, so that the host compiler works in it.
 set(sysroot ${WORK_DIR}/sysroot)
 file(MAKE_DIRECTORY ${sysroot})

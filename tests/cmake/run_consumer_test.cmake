@@ -223,9 +223,9 @@ foreach(package_file IN LISTS package_files)
   endforeach()
 endforeach()
 
-# The installed library is the file as linked: its one search path is
-# RUNPATH (Debian's liblog folder, for a library built against it), and
-# otherwise it has none; never a build-tree one.
+# The installed library is the file as linked: its search path is RUNPATH
+# as README.md's "Load-time dependencies" gives it, or none; never a
+# build-tree one.
 run(${READELF} -dW ${staged_prefix}/${libdir}/libzelq_platform.so)
 string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*" search_paths "${run_output}")
 string(REGEX REPLACE " +" " " search_paths "${search_paths}")
@@ -237,8 +237,8 @@ if(NOT "${search_paths}" STREQUAL "${expected_paths}")
   message(FATAL_ERROR "the installed library carries '${search_paths}', not '${expected_paths}'")
 endif()
 
-# The installed library's LOAD segments are aligned as a 64-bit device
-# with 16 KB pages needs (MIN_LOAD_ALIGN).
+# The installed library's LOAD segments are aligned to MIN_LOAD_ALIGN at
+# least.
 if(MIN_LOAD_ALIGN)
   run(${CMAKE_COMMAND} -DREADELF=${READELF} -DLIBRARY=${staged_prefix}/${libdir}/libzelq_platform.so
       -DMINIMUM=${MIN_LOAD_ALIGN} -P ${CMAKE_CURRENT_LIST_DIR}/check_page_alignment.cmake)

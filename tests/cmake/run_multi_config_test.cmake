@@ -1,8 +1,8 @@
-# One prefix holds one configuration: under Ninja Multi-Config, Release
-# installed and then Debug into the same prefix must warn, and leave the
-# Debug library with its targets file alone, so that the package says what
-# it holds; then a find_package client links and runs against it. Single
-# components of the two, in sequence, never leave the prefix mixed.
+# README.md's "one prefix holds one configuration", under Ninja
+# Multi-Config: Release installed and then Debug into the same prefix must
+# warn and leave the Debug library with its targets file alone; then a
+# find_package client links and runs against it. Single components of the
+# two, in sequence, never leave the prefix mixed.
 # Run as: cmake -DTREE=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -P run_multi_config_test.cmake
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)

@@ -31,11 +31,11 @@ runner_steps() {
     tr ' ' '\n' | grep -v '^@' | sort -u
 }
 
-# A tree as the runner expects one: the runner at its place, the two
-# documents, .ci/run, all committed.
+# A tree as the runner expects one: the runner at its place, its
+# documents (every block in README.md), .ci/run, all committed.
 make_tree() {
   local tree=$1 body=$2 mark=$3 step fence='```'
-  mkdir -p "$tree/tests/documents" "$tree/.ci"
+  mkdir -p "$tree/tests/documents" "$tree/.ci" "$tree/docs"
   cp "$runner" "$tree/tests/documents/"
   printf 'bash .ci/run\n' >"$tree/.ci/run"
   {
@@ -47,6 +47,7 @@ make_tree() {
       "$fence"
   } >"$tree/README.md"
   printf '%ssh step=ci\nbash .ci/run\n%s\n' "$fence" "$fence" >"$tree/CONTRIBUTING.md"
+  : >"$tree/docs/android.md"
   git -C "$tree" init -q
   git -C "$tree" add -A
   git -C "$tree" -c user.name=check -c user.email=check@localhost commit -qm fixture

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs the fenced blocks of README.md and CONTRIBUTING.md as a new user
-# types them: each scenario starts in a folder of its own that holds a copy
-# of this checkout named libzelq_platform (the folder the quick starts say
-# they run from), with a private, empty /opt for the paths the documents
-# install to.
+# Runs the fenced blocks of README.md, CONTRIBUTING.md and docs/android.md
+# as a new user types them: each scenario starts in a folder of its own
+# that holds a copy of this checkout named libzelq_platform (the folder
+# the quick starts say they run from), with a private, empty /opt for the
+# paths the documents install to.
 #
 # Every fenced block names itself in its info string: "```sh step=NAME"
 # runs NAME as a bash script from the scenario's folder (or, after
@@ -28,7 +28,7 @@
 #   tests/documents/run_documents.sh WORK_DIR [SCENARIO...]
 set -euo pipefail
 tree=$(cd "$(dirname "$0")/../.." && pwd)
-documents=("$tree/README.md" "$tree/CONTRIBUTING.md")
+documents=("$tree/README.md" "$tree/CONTRIBUTING.md" "$tree/docs/android.md")
 
 # name|steps and actions, in order
 SCENARIOS=(

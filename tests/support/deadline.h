@@ -1,13 +1,11 @@
-// The suite's one deadline helper. Every bound derives from the per-test
-// timeout (ZELQ_TEST_TIMEOUT, in seconds), read at run time from the
-// environment and otherwise the value the build was configured with,
-// which ctest and the emulated machine enforce. The innermost bound fires
-// first: a call that should return gets a tenth of it, a whole stress run
-// three quarters, and then the process ends with a message naming what
-// hung, before ctest or the machine has to kill it. A slower machine
-// configures a larger ZELQ_TEST_TIMEOUT: ctest's own timeout is fixed at
-// configure time, so the environment's value serves a test program run by
-// hand and the emulated machine (tests/system/run.sh).
+// The suite's one deadline helper. Every bound is a share of the per-test
+// timeout, ZELQ_TEST_TIMEOUT seconds (test_timeout() below).
+// - A call that should return gets a tenth of it, a whole stress run three
+//   quarters. When a bound passes, the process ends with a message naming
+//   what hung, before ctest or the emulated machine kills it.
+// - ctest's own timeout is the configured value. The environment's value
+//   serves a test program run by hand and the emulated machine
+//   (tests/system/run.sh); a slower machine configures a larger one.
 #pragma once
 
 #include <algorithm>
