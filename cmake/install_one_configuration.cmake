@@ -19,6 +19,7 @@ foreach(zelq_dir ZELQ_PACKAGE_DIR ZELQ_LIBRARY_DIR)
   if(NOT IS_ABSOLUTE "${${zelq_dir}}")
     set(${zelq_dir} "${CMAKE_INSTALL_PREFIX}/${${zelq_dir}}")
   endif()
+  set(${zelq_dir}_INSTALLED "${${zelq_dir}}")
   set(${zelq_dir} "$ENV{DESTDIR}${${zelq_dir}}")
 endforeach()
 string(TOLOWER "${CMAKE_INSTALL_CONFIG_NAME}" zelq_config)
@@ -44,8 +45,10 @@ foreach(zelq_record IN LISTS zelq_installed)
   endif()
 endforeach()
 if(ZELQ_COMPONENT STREQUAL "Runtime")
-  set(zelq_note "${ZELQ_PACKAGE_DIR}/zelq_platformLibrary-${zelq_config}.txt")
-  file(WRITE "${zelq_note}" "libzelq_platform.so here is the ${zelq_config} configuration's.\n")
-  # Listed in install_manifest.txt like every installed file.
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${zelq_note}")
+  set(zelq_note "zelq_platformLibrary-${zelq_config}.txt")
+  file(WRITE "${ZELQ_PACKAGE_DIR}/${zelq_note}"
+       "libzelq_platform.so here is the ${zelq_config} configuration's.\n")
+  # Listed in install_manifest.txt like every installed file: where it will
+  # be, without DESTDIR.
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${ZELQ_PACKAGE_DIR_INSTALLED}/${zelq_note}")
 endif()

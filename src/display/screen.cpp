@@ -9,13 +9,13 @@
 namespace {
 
 // The query makes its system calls itself, through syscall(), with no
-// cancellation point on the way: glibc's open and close are cancellation
-// points, and a thread cancelled in one (open acts on it even after the
-// descriptor exists) unwinds through this code, which has unwind tables
-// but no cleanups (-fno-exceptions), and would leave the descriptor open. The queries go the
-// same way, so that syscall() is the one function a client's test fakes on
-// every ABI (32-bit glibc with a 64-bit time_t names its ioctl
-// __ioctl_time64). Bionic has no cancellation, and the same calls serve
+// cancellation point on the way. glibc's open and close are cancellation
+// points: a thread cancelled in one (open acts on it even after the
+// descriptor exists) unwinds through this code, which has unwind tables but
+// no cleanups (-fno-exceptions), and the descriptor would stay open. The
+// queries go the same way, so that syscall() is the one function a client's
+// test fakes on every ABI (32-bit glibc with a 64-bit time_t names its
+// ioctl __ioctl_time64). Bionic has no cancellation; the same calls serve
 // there.
 int open_read_only(const char *path) noexcept {
   return static_cast<int>(

@@ -113,6 +113,15 @@ endfunction()
 expect_one(runtime_note "note of the library's configuration" zelq_platformLibrary-*.txt)
 set(runtime_files ${libdir}/libzelq_platform.so share/doc/zelq_platform/LICENSE ${runtime_note})
 expect_files(${staged_prefix} ${runtime_files})
+# The manifest names each file where it will be, without DESTDIR, as
+# CMake's own entries do.
+file(STRINGS ${BUILD_DIR}/install_manifest_Runtime.txt manifest)
+list(TRANSFORM runtime_files PREPEND /opt/zelq/ OUTPUT_VARIABLE manifest_expected)
+list(SORT manifest)
+list(SORT manifest_expected)
+if(NOT manifest STREQUAL manifest_expected)
+  message(FATAL_ERROR "install_manifest_Runtime.txt lists ${manifest}, not ${manifest_expected}")
+endif()
 # The library is installed as linked: nothing relinked, no RUNPATH edited.
 file(SHA256 ${BUILD_DIR}/libzelq_platform.so built_library)
 file(SHA256 ${staged_prefix}/${libdir}/libzelq_platform.so installed_library)
