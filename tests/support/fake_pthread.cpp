@@ -41,9 +41,9 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attribute
 
 // Joining an identifier that names no thread is undefined: glibc answers
 // ESRCH for 0 and crashes on most other values (the poison one among
-// them); bionic answers ESRCH, or aborts on a value other than 0 in an app
-// whose target SDK is 26 or higher. This fake aborts for both, so a
-// caller that joins the identifier of a refused creation shows.
+// them); bionic answers ESRCH, or aborts in an app whose target SDK is 26
+// or higher. This fake aborts for both, so a caller that joins the
+// identifier of a refused creation shows.
 extern "C" int pthread_join(pthread_t thread, void **result) {
   if (thread == pthread_t{} || thread == zelq_test::kPoisonThread) {
     std::fputs("pthread_join of an identifier that names no thread\n", stderr);
