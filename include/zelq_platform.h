@@ -109,11 +109,11 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  *                      bionic answers both from memory
  * The call is no cancellation point: a cancellation requested during it
  * acts at the thread's next one. Standard output is not flushed: text left
- * in its buffer is written later, outside the guard (at exit, say).
- * Switched off with `always` zero, the call only reads the switch. A call
- * that writes takes the locks of stdio and the log library, which another
- * thread may have held at a fork; a forked child also inherits standard
- * output's unwritten buffer.
+ * in its buffer is written later, outside the guard (at exit, say), where a
+ * broken pipe still raises SIGPIPE. Switched off with `always` zero, the
+ * call only reads the switch. A call that writes takes the locks of stdio
+ * and the log library, which another thread may have held at a fork; a
+ * forked child also inherits standard output's unwritten buffer.
  * Safety: signal handler: only switched off; after fork: only switched off. */
 ZELQ_API void zelq_platform_log(int always, const char *file, int line, int severity,
                                 const char *format, ...) ZELQ_NOEXCEPT ZELQ_PRINTF(5, 6);
