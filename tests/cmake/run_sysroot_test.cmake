@@ -6,9 +6,9 @@
 # (PKG_CONFIG_SYSROOT_DIR). A client whose liblog lies outside the sysroot
 # is told to name it. The sysroot is then moved, as an image is
 # copied to a device, and both clients run under the emulator with it as
-# their root, the host's libraries of the target hidden: a search path that
-# names the sysroot no longer resolves, and a file the image lacks is
-# missing.
+# their root: a search path that names the sysroot no longer resolves. The
+# C99 client runs with the host's libraries of the target hidden, so a file
+# the image lacks is missing (see run_in_image for the C++ client).
 # Run as: cmake -DTREE=... -DWORK_DIR=... -DTOOLCHAIN=... -DARCH=armhf|arm64
 #               -DPROCESSOR=arm|aarch64 -DTRIPLET=... -DEMULATOR=qemu-arm|qemu-aarch64 -DCC=... -DCXX=...
 #               -DC_FLAGS=... ("|"-separated) -DSOURCE_DIR=... -DREADELF=...
@@ -183,4 +183,4 @@ foreach(part "the C library|${image}/usr/lib/${TRIPLET}/libc.so.6" "the loader|$
   endif()
 endforeach()
 message(STATUS "built into a sysroot, installed there, consumed from it; both clients ran from "
-               "the moved image, and failed without its C library, loader or liblog")
+               "the moved image, and the C99 client failed without its C library, loader or liblog")
