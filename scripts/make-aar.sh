@@ -42,6 +42,7 @@ zelq_require_packages "${needed[@]}"
 ANDROID_NDK=$(zelq_android_ndk build/android)
 export ANDROID_NDK
 unset ANDROID_NDK_HOME ANDROID_NDK_ROOT
+ndk_description=$(zelq_ndk_description "$ANDROID_NDK")
 ndk_major=$(sed -n 's/^Pkg\.Revision *= *\([0-9]*\)\..*/\1/p' "$ANDROID_NDK/source.properties")
 [[ -n $ndk_major ]] || { echo "no Pkg.Revision in $ANDROID_NDK/source.properties" >&2; exit 1; }
 sysroot=$ANDROID_NDK/toolchains/llvm/prebuilt/linux-x86_64/sysroot
@@ -66,7 +67,7 @@ for entry in "${ZELQ_ANDROID_BUILDS[@]}"; do
   fi
   cmake -DLIBRARY="$library" -DABI="$abi" -DAPI="$api" -DSTUBS="$sysroot/usr/lib/$folder/$api" \
     -DIMPORTS="abi/android-$abi-imports.txt" -DREADELF=readelf \
-    -P tests/android/check_artefact.cmake >"$staging/rows-$abi.txt" 2>&1 ||
+    -DNDK_DESCRIPTION="$ndk_description" -P tests/android/check_artefact.cmake >"$staging/rows-$abi.txt" 2>&1 ||
     { cat "$staging/rows-$abi.txt" >&2; echo "$library fails the artefact rows: not packed" >&2; exit 1; }
   libs=$module_dir/libs/android.$abi
   mkdir -p "$libs"

@@ -4,7 +4,7 @@
 #
 # Run as: cmake -DLIBRARY=... -DABI=... -DAPI=... -DSTUBS=<folder of the
 #   level's stub libraries> -DIMPORTS=<the imports table> -DREADELF=...
-#   [-DROWS=row;row] -P check_artefact.cmake
+#   [-DNDK_DESCRIPTION=<what built it>] [-DROWS=row;row] -P check_artefact.cmake
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/verdicts.cmake)
@@ -184,6 +184,13 @@ function(zelq_row_imports_resolved)
   endif()
 endfunction()
 
+# The imports must be the table's. A difference in compiler runtime
+# routines alone (__aeabi_memcpy, __udivdi3 ...) is reported, not refused:
+# whether the NDK's builtins define one inside the library or the library
+# imports it is the NDK's choice, and imports_resolved holds that Android
+# provides each import.
+set(zelq_runtime_routine
+    "^__(aeabi_[a-z0-9]+|u?(div|mod)[sdt]i3|u?divmod[sdt]i4|(ashl|ashr|lshr)[dt]i3|mul[dt]i3|(clz|ctz|popcount|parity|bswap|ffs)[sdt]i2|u?cmp[dt]i2|neg[dt]i2)(@.*)?$")
 function(zelq_row_imports_table)
   if(NOT EXISTS "${IMPORTS}")
     set(why "no table ${IMPORTS} (scripts/update-abi.sh --android writes it)" PARENT_SCOPE)
@@ -191,13 +198,24 @@ function(zelq_row_imports_table)
   endif()
   file(STRINGS "${IMPORTS}" table REGEX "^[^#]")
   list(SORT table)
-  if(NOT table STREQUAL imports)
-    set(gone "${table}")
-    list(REMOVE_ITEM gone ${imports})
-    set(new "${imports}")
-    list(REMOVE_ITEM new ${table})
-    set(why "the imports differ from ${IMPORTS}: new ${new}; gone ${gone} (if intended, run "
-            "scripts/update-abi.sh --android)" PARENT_SCOPE)
+  set(gone "${table}")
+  list(REMOVE_ITEM gone ${imports})
+  set(new "${imports}")
+  list(REMOVE_ITEM new ${table})
+  set(refused_new "${new}")
+  list(FILTER refused_new EXCLUDE REGEX "${zelq_runtime_routine}")
+  set(refused_gone "${gone}")
+  list(FILTER refused_gone EXCLUDE REGEX "${zelq_runtime_routine}")
+  if(NOT NDK_DESCRIPTION)
+    set(NDK_DESCRIPTION "the NDK")
+  endif()
+  if(refused_new OR refused_gone)
+    set(why "built by ${NDK_DESCRIPTION}, the imports differ from ${IMPORTS}: new ${new}; gone "
+            "${gone} (where the library's calls changed on purpose, scripts/update-abi.sh "
+            "--android records them)" PARENT_SCOPE)
+  elseif(new OR gone)
+    message("note ${ABI} imports_table: built by ${NDK_DESCRIPTION}, compiler runtime routines "
+            "differ from ${IMPORTS}: new ${new}; gone ${gone}")
   endif()
 endfunction()
 

@@ -1,18 +1,22 @@
-# Makes a stand-in for the Android NDK, for machines that have none: the
-# NDK's layout, with Debian's clang and lld as its compilers and linker, a
-# sysroot of bionic's public headers, stub libraries made from bionic's map
-# files (stub_libraries.cmake) and start-up objects built from bionic's own
-# sources, and a toolchain file of the NDK's shape (android.toolchain.cmake
-# beside this file). It is test equipment: what it builds is checked as
-# Android's loader and an app's packaging read it, never run.
+# Makes a stand-in for the Android NDK, for machines that have none, of the
+# project's own parts and Debian's packages: the NDK's layout, with
+# Debian's clang and lld as its compilers and linker; a sysroot whose C
+# library headers are the project's model of bionic's (sysroot/include
+# beside this file), with Debian's liblog header and libc++ headers; stub
+# libraries made from bionic's map files (stub_libraries.cmake); start-up
+# objects of the project's own (sysroot/crt); compiler-rt's builtins taken
+# from Debian's archives (below); and a toolchain file of the NDK's shape
+# (android.toolchain.cmake). It is test equipment: what it builds is
+# checked as Android's loader and an app's packaging read it, never run.
 #
-# What it does not have: compiler-rt's builtins, libunwind and libc++'s
-# archives are empty (a library that needs code of theirs fails to link
-# here, though it links with a real NDK), and the C++ headers are Debian's
-# libc++ ones.
+# What it does not have: libunwind's and libc++'s archives are empty (a
+# library that needs code of theirs fails to link here, though it links
+# with a real NDK), and the builtins hold only the members named below.
 #
-# Run as: cmake -DBIONIC_TREE=... -DOUT=... [-DAPI_LEVELS=21;23]
-#               [-DLIBLOG_HEADER=...] -P make_stand_in_ndk.cmake
+# Run as: cmake -DMAP_TREE=<bionic's map files> -DBUILTINS_ROOT=<Debian's
+#               libclang-rt-14-dev of amd64, i386, arm64 and armhf, unpacked>
+#               -DOUT=... [-DAPI_LEVELS=21;23] [-DLIBLOG_HEADER=...]
+#               -P make_stand_in_ndk.cmake
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/stub_libraries.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
@@ -23,12 +27,12 @@ if(NOT LIBLOG_HEADER)
   set(LIBLOG_HEADER /usr/include/android/android/log.h)
 endif()
 
-foreach(needed libc/include libc/kernel/uapi libc/libc.map.txt libm/libm.map.txt
-               libdl/libdl.map.txt liblog/liblog.map.txt libc/arch-common/bionic/crtbegin_so.c)
-  if(NOT EXISTS "${BIONIC_TREE}/${needed}")
-    message(FATAL_ERROR "BIONIC_TREE is \"${BIONIC_TREE}\", which holds no ${needed}: it must be "
-                        "a copy of bionic's public source (its headers, map files and start-up "
-                        "sources)")
+# Only the map files are read from the tree: it holds bionic's data, never
+# code that may be built or included.
+foreach(needed libc/libc.map.txt libm/libm.map.txt libdl/libdl.map.txt liblog/liblog.map.txt)
+  if(NOT EXISTS "${MAP_TREE}/${needed}")
+    message(FATAL_ERROR "MAP_TREE is \"${MAP_TREE}\", which holds no ${needed}: it must be a "
+                        "folder of bionic's map files")
   endif()
 endforeach()
 if(NOT EXISTS "${LIBLOG_HEADER}")
@@ -61,30 +65,9 @@ set(resource_dir "${toolchain_root}/lib/clang/${zelq_clang_version}")
 file(MAKE_DIRECTORY "${resource_dir}/lib/linux")
 file(CREATE_LINK "${zelq_resource_dir}/include" "${resource_dir}/include" SYMBOLIC)
 
-# zelq_link_tree(FROM TO): TO gets a folder for each folder under FROM and
-# a link to each file, so that several trees merge into one (the kernel's
-# linux/ folder comes from two) and nothing written into TO reaches FROM.
-function(zelq_link_tree from to)
-  file(GLOB_RECURSE files LIST_DIRECTORIES FALSE RELATIVE "${from}" "${from}/*")
-  foreach(file IN LISTS files)
-    get_filename_component(folder "${to}/${file}" DIRECTORY)
-    file(MAKE_DIRECTORY "${folder}")
-    file(CREATE_LINK "${from}/${file}" "${to}/${file}" SYMBOLIC)
-  endforeach()
-endfunction()
-
-# The sysroot's headers: bionic's C library, the kernel's (with bionic's
-# own additions), liblog's and libc++'s; each architecture's asm/ under its
-# triple.
+# The sysroot's headers: the model of bionic's, liblog's and libc++'s.
 set(include "${sysroot}/usr/include")
-zelq_link_tree("${BIONIC_TREE}/libc/include" "${include}")
-file(GLOB entries RELATIVE "${BIONIC_TREE}/libc/kernel/uapi" "${BIONIC_TREE}/libc/kernel/uapi/*")
-foreach(entry IN LISTS entries)
-  if(NOT entry MATCHES "^asm-[a-z0-9]+$" OR entry STREQUAL "asm-generic")
-    zelq_link_tree("${BIONIC_TREE}/libc/kernel/uapi/${entry}" "${include}/${entry}")
-  endif()
-endforeach()
-zelq_link_tree("${BIONIC_TREE}/libc/kernel/android/uapi" "${include}")
+file(COPY "${CMAKE_CURRENT_LIST_DIR}/sysroot/include/" DESTINATION "${include}")
 file(COPY "${LIBLOG_HEADER}" DESTINATION "${include}/android")
 file(MAKE_DIRECTORY "${include}/c++")
 file(CREATE_LINK "${zelq_cxx_headers}" "${include}/c++/v1" SYMBOLIC)
@@ -94,47 +77,92 @@ function(zelq_empty_archive path)
   execute_process(COMMAND "${zelq_llvm_bin}/llvm-ar" rc "${path}" COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-# Compiles the start-up objects of one ABI and level as bionic builds them:
-# a library's crtbegin_so.o is crtbegin_so.c with crtbrand.S (the
-# .note.android.ident that names the API level), its crtend_so.o is
-# crtend_so.S; a program's are crtbegin.c with crtbrand.S, and crtend.S.
+# Compiles the start-up objects of one ABI and level: a library's
+# crtbegin_so.o and a program's crtbegin_dynamic.o each carry the
+# .note.android.ident of the level; crtend_so.o and crtend_android.o end
+# the links.
 function(zelq_startup_objects triple api folder)
-  set(sources "${BIONIC_TREE}/libc/arch-common/bionic")
-  set(flags --target=${triple}${api} -fPIC -O2 -DPLATFORM_SDK_VERSION=${api}
-            "-I${BIONIC_TREE}/libc" "--sysroot=${sysroot}" -no-canonical-prefixes)
+  set(sources "${CMAKE_CURRENT_LIST_DIR}/sysroot/crt")
+  set(flags --target=${triple}${api} -fPIC -O2 -funwind-tables -Wall -Wextra -Werror
+            -ffreestanding -DZELQ_API_LEVEL=${api} -no-canonical-prefixes)
   set(work "${folder}/.crt")
   file(MAKE_DIRECTORY "${work}")
-  foreach(source crtbegin_so.c crtbegin.c crtbrand.S crtend_so.S crtend.S)
-    get_filename_component(name "${source}" NAME_WE)
-    execute_process(COMMAND "${zelq_clang}" ${flags} -D__ASSEMBLY__ -c "${sources}/${source}"
+  foreach(name crtbegin_so crtbegin_dynamic ident)
+    execute_process(COMMAND "${zelq_clang}" ${flags} -c "${sources}/${name}.c"
                             -o "${work}/${name}.o" COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
-  foreach(pair "crtbegin_so.o|crtbegin_so" "crtbegin_dynamic.o|crtbegin")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 output)
-    list(GET pair 1 name)
-    execute_process(COMMAND "${zelq_llvm_bin}/ld.lld" -r "${work}/${name}.o" "${work}/crtbrand.o"
-                            -o "${folder}/${output}" COMMAND_ERROR_IS_FATAL ANY)
+  foreach(name crtend_so crtend_android)
+    execute_process(COMMAND "${zelq_clang}" ${flags} -c "${sources}/${name}.c"
+                            -o "${folder}/${name}.o" COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
-  file(RENAME "${work}/crtend_so.o" "${folder}/crtend_so.o")
-  file(RENAME "${work}/crtend.o" "${folder}/crtend_android.o")
+  foreach(name crtbegin_so crtbegin_dynamic)
+    execute_process(COMMAND "${zelq_llvm_bin}/ld.lld" -r "${work}/${name}.o" "${work}/ident.o"
+                            -o "${folder}/${name}.o" COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  file(REMOVE_RECURSE "${work}")
+endfunction()
+
+# compiler-rt's builtins from Debian's archive of each ABI's Linux twin
+# (libclang-rt-14-dev), with only the members whose code is right for the
+# Android ABI:
+# - armeabi-v7a, from armhf's: the __aeabi_mem* routines alone (memcpy,
+#   memmove, memset and memclr, memcmp), which pass no floating-point
+#   argument. armhf's other routines follow the hard-float convention,
+#   where armeabi-v7a passes floats in core registers. Each member taken
+#   must carry no Tag_ABI_VFP_args.
+# - arm64-v8a, from arm64's: every member (the same calling convention and
+#   128-bit long double).
+# - x86 and x86_64, from i386's and amd64's: every member but those of the
+#   x87 80-bit long double (names with xf or xc), which Android does not
+#   use (its long double is 64-bit on x86 and 128-bit on x86_64).
+set(zelq_builtins_source_armeabi-v7a armhf)
+set(zelq_builtins_source_arm64-v8a aarch64)
+set(zelq_builtins_source_x86 i386)
+set(zelq_builtins_source_x86_64 x86_64)
+function(zelq_builtins abi destination)
+  file(GLOB archive "${BUILTINS_ROOT}/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.builtins-${zelq_builtins_source_${abi}}.a")
+  if(NOT archive)
+    message(FATAL_ERROR "BUILTINS_ROOT is \"${BUILTINS_ROOT}\", which holds no "
+                        "libclang_rt.builtins-${zelq_builtins_source_${abi}}.a (Debian's "
+                        "libclang-rt-14-dev, unpacked)")
+  endif()
+  set(work "${destination}.members")
+  file(REMOVE_RECURSE "${work}")
+  file(MAKE_DIRECTORY "${work}")
+  execute_process(COMMAND "${zelq_llvm_bin}/llvm-ar" x "${archive}" WORKING_DIRECTORY "${work}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  file(GLOB members RELATIVE "${work}" "${work}/*.o")
+  if(abi STREQUAL "armeabi-v7a")
+    list(FILTER members INCLUDE REGEX "^aeabi_mem[a-z]+\\.S\\.o$")
+    foreach(member IN LISTS members)
+      execute_process(COMMAND "${zelq_llvm_bin}/llvm-readelf" -A "${work}/${member}"
+                      OUTPUT_VARIABLE attributes COMMAND_ERROR_IS_FATAL ANY)
+      if(attributes MATCHES "Tag_ABI_VFP_args")
+        message(FATAL_ERROR "${archive}: ${member} passes floating-point arguments in VFP "
+                            "registers, which armeabi-v7a does not")
+      endif()
+    endforeach()
+  elseif(abi MATCHES "^x86")
+    list(FILTER members EXCLUDE REGEX "x[fc]")
+  endif()
+  if(NOT members)
+    message(FATAL_ERROR "${archive}: no member to take for ${abi}")
+  endif()
+  list(SORT members)
+  file(REMOVE "${destination}")
+  execute_process(COMMAND "${zelq_llvm_bin}/llvm-ar" rcs "${destination}" ${members}
+                  WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE "${work}")
 endfunction()
 
 foreach(library libc libm libdl liblog)
-  zelq_read_map_file("${BIONIC_TREE}/${library}/${library}.map.txt" ${library})
+  zelq_read_map_file("${MAP_TREE}/${library}/${library}.map.txt" ${library})
 endforeach()
 foreach(abi IN LISTS zelq_android_abis)
   set(arch ${zelq_arch_${abi}})
   set(triple ${zelq_target_${abi}})
   set(folder_name ${zelq_folder_${abi}})
   set(arch_folder "${sysroot}/usr/lib/${folder_name}")
-  set(asm_arch ${arch})
-  if(arch STREQUAL "x86_64")
-    set(asm_arch x86)
-  endif()
-  zelq_link_tree("${BIONIC_TREE}/libc/kernel/uapi/asm-${asm_arch}/asm"
-                 "${include}/${folder_name}/asm")
   # The NDK's static archives, empty here.
   file(MAKE_DIRECTORY "${arch_folder}")
   foreach(archive libc++_static.a libc++abi.a libunwind.a libatomic.a)
@@ -147,7 +175,7 @@ foreach(abi IN LISTS zelq_android_abis)
                   COMMAND_ERROR_IS_FATAL ANY)
   get_filename_component(builtins_folder "${builtins}" DIRECTORY)
   file(MAKE_DIRECTORY "${builtins_folder}")
-  zelq_empty_archive("${builtins}")
+  zelq_builtins(${abi} "${builtins}")
   foreach(api IN LISTS API_LEVELS)
     set(level_folder "${arch_folder}/${api}")
     file(MAKE_DIRECTORY "${level_folder}/.stubs")

@@ -28,6 +28,8 @@ ndk=$(zelq_android_ndk "$work") || exit $?
 export ANDROID_NDK=$ndk
 unset ANDROID_NDK_HOME ANDROID_NDK_ROOT
 sysroot=$ndk/toolchains/llvm/prebuilt/linux-x86_64/sysroot
+ndk_description=$(zelq_ndk_description "$ndk")
+echo "android: the artefacts are built by $ndk_description"
 
 passed=0
 failed=0
@@ -75,7 +77,7 @@ for build in "${ZELQ_ANDROID_BUILDS[@]}"; do
   api=$(zelq_android_level "build/$preset")
   rows "$abi rows" cmake -DLIBRARY="$library" -DABI="$abi" -DAPI="$api" \
     -DSTUBS="$sysroot/usr/lib/$folder/$api" -DIMPORTS="abi/android-$abi-imports.txt" \
-    -DREADELF=readelf -P tests/android/check_artefact.cmake
+    -DREADELF=readelf -DNDK_DESCRIPTION="$ndk_description" -P tests/android/check_artefact.cmake
   check "$abi abi" cmake -DABIDIFF="$(command -v abidiff)" -DHEADERS=include \
     -DBASELINE="abi/libzelq_platform-android-$abi.abi" -DLIBRARY="$library" \
     -P tests/cmake/check_abi.cmake

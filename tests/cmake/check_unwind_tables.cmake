@@ -1,5 +1,5 @@
-# Every function of LIBRARY but those of the C library's start files must
-# have an unwind entry: a thread cancelled inside one, and a
+# Every function of LIBRARY but those of the C library's start files and
+# the compiler runtime's memory routines must have an unwind entry: a thread cancelled inside one, and a
 # debugger's or crash reporter's backtrace, unwind through its frame.
 # 32-bit ARM keeps the entries in .ARM.exidx, where each covers from its
 # start to the next one's and a "cantunwind" entry stops any unwinding;
@@ -73,8 +73,11 @@ foreach(function IN LISTS functions)
   set(address_hex ${CMAKE_MATCH_1})
   # lld's veneers (__ThumbV7PILongThunk_free), which jump on to the PLT
   # and are never a frame of their own, have none either.
+  # Nor have compiler-rt's __aeabi_mem* routines on 32-bit ARM, which the
+  # library's flags do not build either: each only branches on to the C
+  # library's routine, so it is never a frame of its own.
   if(size EQUAL 0 OR name IN_LIST checked OR name IN_LIST start_files
-     OR name MATCHES "^__[A-Za-z0-9]+LongThunk_")
+     OR name MATCHES "^__[A-Za-z0-9]+LongThunk_" OR name MATCHES "^__aeabi_mem[a-z0-9]+$")
     continue()
   endif()
   list(APPEND checked ${name})

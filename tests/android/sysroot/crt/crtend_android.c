@@ -1,0 +1,4 @@
+/* The end of a program link adds nothing of its own here: like every
+   object of the stand-in, it only marks the stack non-executable (the
+   compiler's .note.GNU-stack). */
+typedef int zelq_crtend_android_is_empty;
