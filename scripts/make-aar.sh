@@ -5,7 +5,7 @@
 #   scripts/make-aar.sh [--built] MAVEN_REPO
 # It builds the four android-ndk presets with the NDK that ANDROID_NDK (or
 # ANDROID_NDK_HOME, ANDROID_NDK_ROOT) names, or with a stand-in made from
-# ZELQ_BIONIC_TREE (tests/android/ndk.sh); --built takes the presets' trees
+# ZELQ_BIONIC_TREE's map files (tests/android/ndk.sh); --built takes the presets' trees
 # as they stand. Each library must pass the android stage's artefact rows
 # (tests/android/check_artefact.cmake) before it is packed.
 set -euo pipefail

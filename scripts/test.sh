@@ -26,7 +26,7 @@ STAGES=(
   "arm64-clang|@arm64-clang|the same built by clang (the NDK's compiler family)"
   "system|@arm-android-abi qemu-system-arm cpio|the Android-ABI suite inside an emulated ARM machine"
   "system-arm64|@arm64 qemu-system-arm cpio|the arm64 suite inside an emulated AArch64 machine"
-  "android|clang lld llvm libc++-dev|the library as Android ships it: the android-ndk presets for the four ABIs, built by the NDK that ANDROID_NDK names or by a stand-in made from the bionic tree that ZELQ_BIONIC_TREE names, each artefact checked (tests/android/run_stage.sh); without either, not run"
+  "android|clang lld llvm libc++-dev|the library as Android ships it: the android-ndk presets for the four ABIs, built by the NDK that ANDROID_NDK names or by a stand-in made with the bionic map files that ZELQ_BIONIC_TREE names, each artefact checked (tests/android/run_stage.sh); without either, not run"
 )
 declare -A STAGE_PACKAGES=()
 ALL_STAGES=()
@@ -50,7 +50,7 @@ usage() {
 
 stages=()
 # A stage named on the command line must run; in the whole run a stage
-# that cannot (the android stage without an NDK or a bionic tree) is
+# that cannot (the android stage without an NDK or bionic's map files) is
 # reported as not run.
 named_stages=$(($# > 0))
 for argument in "$@"; do
@@ -291,12 +291,12 @@ documents_stage() {
   tests/documents/run_documents.sh build/documents "${scenarios[@]}"
 }
 # The Android artefacts (tests/android/run_stage.sh, which exits 3 when it
-# has no NDK and no bionic tree to make one from).
+# has no NDK and no map files to make one from).
 android_stage() {
   local status=0
   tests/android/run_stage.sh build/android || status=$?
   if [[ $status -eq 3 && $named_stages -eq 0 ]]; then
-    echo "android: not run (no NDK and no bionic tree; see above)"
+    echo "android: not run (no NDK and no map files; see above)"
     return 0
   fi
   return "$status"

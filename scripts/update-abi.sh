@@ -5,7 +5,7 @@
 # with these files.
 #   scripts/update-abi.sh             the glibc builds' ABI, then Android's
 #   scripts/update-abi.sh --android   the Android builds' ABI and imports only
-# The Android builds need an NDK or a bionic tree (tests/android/ndk.sh).
+# The Android builds need an NDK or bionic's map files (tests/android/ndk.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/setup.sh

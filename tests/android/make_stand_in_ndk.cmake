@@ -29,10 +29,10 @@ endif()
 
 # Only the map files are read from the tree: it holds bionic's data, never
 # code that may be built or included.
-foreach(needed libc/libc.map.txt libm/libm.map.txt libdl/libdl.map.txt liblog/liblog.map.txt)
-  if(NOT EXISTS "${MAP_TREE}/${needed}")
-    message(FATAL_ERROR "MAP_TREE is \"${MAP_TREE}\", which holds no ${needed}: it must be a "
-                        "folder of bionic's map files")
+foreach(library libc libm libdl liblog)
+  if(NOT EXISTS "${MAP_TREE}/${library}/${library}.map.txt")
+    message(FATAL_ERROR "MAP_TREE is \"${MAP_TREE}\", which holds no ${library}/${library}.map.txt: "
+                        "it must be a folder of bionic's map files")
   endif()
 endforeach()
 if(NOT EXISTS "${LIBLOG_HEADER}")

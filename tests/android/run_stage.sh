@@ -4,12 +4,15 @@
 # four ABIs an app's package carries, at the presets' API level, with a real
 # NDK or a stand-in (tests/android/ndk.sh).
 # - The NDK's stub libraries hold what bionic's map files give an app
-#   (check_stubs.cmake).
+#   (check_stubs.cmake); the stand-in's model of bionic's headers declares
+#   only what those stubs define, with the ABIs' sizes (check_model.cmake).
 # - Each artefact passes every row of check_artefact.cmake, its imports
 #   among them (abi/android-ABI-imports.txt), and keeps its ABI
 #   (abi/libzelq_platform-android-ABI.abi).
 # - Each fault the rows look for, built into a small library on purpose,
 #   is caught (check_faults.cmake).
+# - Nothing read code from the folder of bionic's data that
+#   ZELQ_BIONIC_TREE names (check_bionic_reads.sh).
 # - The AAR that scripts/make-aar.sh makes of the four passes the rows of
 #   check_aar.cmake, and each fault they look for is caught
 #   (check_aar_faults.cmake).
@@ -63,6 +66,12 @@ check() {
 }
 
 rows stubs cmake -DNDK="$ndk" -DREADELF=readelf -P tests/android/check_stubs.cmake
+# The stand-in's model of bionic's headers, held to the map files and the
+# ABIs' sizes (a real NDK's headers are bionic's own).
+if [[ $ndk_description == "the stand-in"* ]]; then
+  rows model cmake -DNDK="$ndk" -DREADELF=readelf -DWORK_DIR="$work/model" \
+    -P tests/android/check_model.cmake
+fi
 
 for build in "${ZELQ_ANDROID_BUILDS[@]}"; do
   read -r preset abi folder <<<"$build"
@@ -106,6 +115,17 @@ if aar=$(scripts/make-aar.sh --built "$work/maven" 2>"$work/make-aar.log" | tail
     -P tests/android/check_aar_faults.cmake
 else
   count "FAILED aar made: scripts/make-aar.sh failed:"$'\n'"$(cat "$work/make-aar.log")"
+fi
+
+# Nothing of the stage read code from the folder of bionic's data.
+if [[ -n ${ZELQ_BIONIC_TREE:-} && -d $ZELQ_BIONIC_TREE ]]; then
+  build_folders=()
+  for build in "${ZELQ_ANDROID_BUILDS[@]}"; do
+    read -r preset _ <<<"$build"
+    build_folders+=("$PWD/build/$preset")
+  done
+  rows bionic_reads tests/android/check_bionic_reads.sh "$(cd "$ZELQ_BIONIC_TREE" && pwd)" \
+    "$ndk" "$work/bionic-reads" "${build_folders[@]}" "$work/faults" "$work/aar"
 fi
 
 echo "android: $passed passed, $failed failed"

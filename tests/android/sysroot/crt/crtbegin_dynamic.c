@@ -32,18 +32,22 @@ __attribute__((used, noreturn)) static void zelq_start_main(void *raw_arguments)
 
 /* _start: the stack pointer, as the kernel left it, is the first argument. */
 #if defined(__aarch64__)
-__asm__(".text\n.globl _start\n.type _start,%function\n_start:\n"
-        "  mov x0, sp\n  b zelq_start_main\n");
+__asm__(
+    ".text\n.globl _start\n.type _start,%function\n_start:\n"
+    "  mov x0, sp\n  b zelq_start_main\n");
 #elif defined(__arm__)
-__asm__(".text\n.globl _start\n.type _start,%function\n_start:\n"
-        "  mov r0, sp\n  b zelq_start_main\n");
+__asm__(
+    ".text\n.globl _start\n.type _start,%function\n_start:\n"
+    "  mov r0, sp\n  b zelq_start_main\n");
 #elif defined(__x86_64__)
-__asm__(".text\n.globl _start\n.type _start,@function\n_start:\n"
-        "  mov %rsp, %rdi\n  and $-16, %rsp\n  call zelq_start_main\n");
+__asm__(
+    ".text\n.globl _start\n.type _start,@function\n_start:\n"
+    "  mov %rsp, %rdi\n  and $-16, %rsp\n  call zelq_start_main\n");
 #elif defined(__i386__)
-__asm__(".text\n.globl _start\n.type _start,@function\n_start:\n"
-        "  mov %esp, %eax\n  and $-16, %esp\n  sub $12, %esp\n  push %eax\n"
-        "  call zelq_start_main\n");
+__asm__(
+    ".text\n.globl _start\n.type _start,@function\n_start:\n"
+    "  mov %esp, %eax\n  and $-16, %esp\n  sub $12, %esp\n  push %eax\n"
+    "  call zelq_start_main\n");
 #else
 #error "an ABI the stand-in does not know"
 #endif

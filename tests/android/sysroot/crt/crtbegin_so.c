@@ -10,8 +10,8 @@ __attribute__((visibility("hidden"))) void *__dso_handle = &__dso_handle;
 
 static void zelq_unloading(void) { __cxa_finalize(&__dso_handle); }
 
-__attribute__((section(".fini_array"), used)) static void (*const zelq_fini_entry)(void) =
-    zelq_unloading;
+__attribute__((section(".fini_array"),
+               used)) static void (*const zelq_fini_entry)(void) = zelq_unloading;
 
 __attribute__((visibility("hidden"))) int atexit(void (*function)(void)) {
   return __cxa_atexit((void (*)(void *))(void *)function, 0, &__dso_handle);

@@ -10,5 +10,6 @@ struct android_ident {
   int api_level;
 };
 
-__attribute__((section(".note.android.ident"), aligned(4), used)) static const struct android_ident
-    zelq_android_ident = {8, 4, 1, "Android", ZELQ_API_LEVEL};
+__attribute__((section(".note.android.ident"), aligned(4),
+               used)) static const struct android_ident zelq_android_ident = {8, 4, 1, "Android",
+                                                                              ZELQ_API_LEVEL};

@@ -1,6 +1,6 @@
 /* Threads, and the mutexes, conditions, keys and once-flags that libc++'s
-   headers declare their own over. The 32-bit ABIs keep each synchronisation
-   object in one word; the 64-bit ones reserve room. */
+   threading support (reached from <atomic>) wraps. The 32-bit ABIs keep
+   each synchronisation object in one word; the 64-bit ones reserve room. */
 #ifndef ZELQ_MODEL_PTHREAD_H
 #define ZELQ_MODEL_PTHREAD_H
 
@@ -42,8 +42,14 @@ typedef long pthread_condattr_t;
 typedef int pthread_key_t;
 typedef int pthread_once_t;
 
-#define PTHREAD_MUTEX_INITIALIZER { { 0 } }
-#define PTHREAD_COND_INITIALIZER { { 0 } }
+#define PTHREAD_MUTEX_INITIALIZER \
+  {                               \
+    { 0 }                         \
+  }
+#define PTHREAD_COND_INITIALIZER \
+  {                              \
+    { 0 }                        \
+  }
 #define PTHREAD_ONCE_INIT 0
 #define PTHREAD_MUTEX_RECURSIVE 1
 
@@ -54,7 +60,8 @@ int pthread_join(pthread_t thread, void **result);
 pthread_t pthread_self(void) __ZELQ_NOEXCEPT;
 int pthread_detach(pthread_t thread) __ZELQ_NOEXCEPT;
 
-int pthread_mutex_init(pthread_mutex_t *mutex, const pthread_mutexattr_t *attributes) __ZELQ_NOEXCEPT;
+int pthread_mutex_init(pthread_mutex_t *mutex,
+                       const pthread_mutexattr_t *attributes) __ZELQ_NOEXCEPT;
 int pthread_mutex_destroy(pthread_mutex_t *mutex) __ZELQ_NOEXCEPT;
 int pthread_mutex_lock(pthread_mutex_t *mutex) __ZELQ_NOEXCEPT;
 int pthread_mutex_trylock(pthread_mutex_t *mutex) __ZELQ_NOEXCEPT;

@@ -1,5 +1,4 @@
-/* The allocator, the end that libc++'s headers call on a broken
-   precondition, and the two divisions that libc++'s <stdlib.h> overloads. */
+/* The allocator, and the two divisions that libc++'s <stdlib.h> overloads. */
 #ifndef ZELQ_MODEL_STDLIB_H
 #define ZELQ_MODEL_STDLIB_H
 
@@ -19,7 +18,8 @@ __BEGIN_DECLS
 void *malloc(size_t size) __ZELQ_NOEXCEPT __attribute__((__malloc__));
 void free(void *memory) __ZELQ_NOEXCEPT;
 ldiv_t ldiv(long numerator, long denominator) __ZELQ_NOEXCEPT __attribute__((__const__));
-lldiv_t lldiv(long long numerator, long long denominator) __ZELQ_NOEXCEPT __attribute__((__const__));
+lldiv_t lldiv(long long numerator, long long denominator) __ZELQ_NOEXCEPT
+    __attribute__((__const__));
 __END_DECLS
 
 #endif
