@@ -91,7 +91,11 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  *   so that they cannot merge, and each may then wait on the other's queue.
  * - Where the kernel refuses the block, the call leaves the mask as it was
  *   and its own SIGPIPE reaches the caller, as where the kernel refuses to
- *   take one or to list the pending ones. A refused put-back sends a plain
+ *   take one or to list the pending ones, or where getpid or gettid gives
+ *   no id (a refusal): the call then takes no SIGPIPE, and so sends none.
+ *   A seccomp filter that traps a call and returns without making it is
+ *   beyond what the call can see: a trapped block looks made, and the mask
+ *   restored after it is empty. A refused put-back sends a plain
  *   SIGPIPE; that one, and one put back at the pending-signal limit, comes
  *   without its siginfo (SI_USER from pid 0).
  * The guard opens no file. Its system calls besides the writes:
@@ -104,9 +108,8 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  *                      raised one
  *   rt_tgsigqueueinfo  1 per SIGPIPE put back on the thread (rt_sigqueueinfo
  *                      on the process; tgkill, kill where refused)
- *   getpid, gettid     getpid per put-back and per SI_USER SIGPIPE taken
- *                      after the writes, gettid per put-back on the thread;
- *                      bionic answers both from memory
+ *   getpid, gettid     1 each, once the call is to take a SIGPIPE; bionic
+ *                      answers both from memory
  * The call is no cancellation point: a cancellation requested during it
  * acts at the thread's next one. Standard output is not flushed: text left
  * in its buffer is written later, outside the guard (at exit, say), where a

@@ -26,6 +26,8 @@ namespace {
 
 using zelq_sigpipe::SigpipeGuard;
 
+pid_t real_getpid();
+
 // A pending SIGPIPE as the tests tell them apart: who sent it and how.
 enum class Sender {
   kNone,
@@ -58,7 +60,7 @@ siginfo_t siginfo_of(Sender sender) {
   const bool foreign = sender == Sender::kForeignKill || sender == Sender::kForeignTgkill;
   const bool tgkill = sender == Sender::kForeignTgkill || sender == Sender::kOwnTgkill;
   info.si_code = tgkill ? SI_TKILL : SI_USER;
-  info.si_pid = foreign ? getpid() + 1 : getpid();
+  info.si_pid = foreign ? real_getpid() + 1 : real_getpid();
   info.si_uid = 1000;
   return info;
 }
@@ -103,13 +105,16 @@ enum class Event {
 };
 
 // The one kind of call a kernel refuses (a seccomp filter's EPERM, say).
-enum class Refused { kNothing, kBlock, kTake, kSigpending, kPutBack };
+// getpid and gettid answer with the id they are given, as glibc does:
+// -1 for EPERM, the raw -38 for ENOSYS.
+enum class Refused { kNothing, kBlock, kTake, kSigpending, kPutBack, kGetpid, kGettid };
 
 struct Kernel {
   bool active = false;
   bool blocked = false;       // SIGPIPE in the thread's mask
   bool other_blocked = true;  // SIGUSR2 in the thread's mask
   Refused refused = Refused::kNothing;
+  pid_t refused_id = -1;  // what a refused getpid or gettid returns
   int cancel_state = PTHREAD_CANCEL_ENABLE;
   Slot thread;
   Slot process;
@@ -121,7 +126,31 @@ struct Kernel {
 };
 Kernel kernel;
 
+// The ids as the C library gives them, past the fakes below.
+pid_t real_getpid() {
+  static const auto real = zelq_test::next_definition<pid_t (*)()>("getpid");
+  return real();
+}
+pid_t real_gettid() {
+  static const auto real = zelq_test::next_definition<pid_t (*)()>("gettid");
+  return real();
+}
+
 }  // namespace
+
+extern "C" pid_t getpid() {
+  if (kernel.active && kernel.refused == Refused::kGetpid) {
+    return kernel.refused_id;
+  }
+  return real_getpid();
+}
+
+extern "C" pid_t gettid() {
+  if (kernel.active && kernel.refused == Refused::kGettid) {
+    return kernel.refused_id;
+  }
+  return real_gettid();
+}
 
 // At global scope, so that each fake is the C library's function as the
 // headers declare it; inactive, each passes the call on.
@@ -237,7 +266,7 @@ long fake_queue_to_thread(va_list arguments) {
   const long signal = va_arg(arguments, long);
   const auto *info = va_arg(arguments, const siginfo_t *);
   ++kernel.put_backs;
-  if (pid != getpid() || tid != gettid() || signal != SIGPIPE) {
+  if (pid != real_getpid() || tid != real_gettid() || signal != SIGPIPE) {
     kernel.faults.push_back("put back to another thread or as another signal");
     return -1;
   }
@@ -255,7 +284,7 @@ long fake_queue_to_process(va_list arguments) {
   const long signal = va_arg(arguments, long);
   const auto *info = va_arg(arguments, const siginfo_t *);
   ++kernel.put_backs;
-  if (pid != getpid() || signal != SIGPIPE) {
+  if (pid != real_getpid() || signal != SIGPIPE) {
     kernel.faults.push_back("put back to another process or as another signal");
     return -1;
   }
@@ -271,9 +300,9 @@ long fake_queue_to_process(va_list arguments) {
 // process, to the thread or the process.
 long fake_plain_signal(long number, va_list arguments) {
   const long pid = va_arg(arguments, long);
-  const long tid = number == SYS_tgkill ? va_arg(arguments, long) : gettid();
+  const long tid = number == SYS_tgkill ? va_arg(arguments, long) : real_gettid();
   const long signal = va_arg(arguments, long);
-  if (pid != getpid() || tid != gettid() || signal != SIGPIPE) {
+  if (pid != real_getpid() || tid != real_gettid() || signal != SIGPIPE) {
     kernel.faults.push_back("a plain signal to another thread or of another kind");
     return -1;
   }
@@ -670,42 +699,93 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        no,
        {2, 1, 0, 0},
        Refused::kSigpending},
+      // Without its own ids (a refused getpid or gettid), the guard takes
+      // nothing, so it never signals by them: it costs what a refused take
+      // costs, and a SIGPIPE pending before stays where it was.
+      {"limit: refused getpid, a broken pipe",
+       false,
+       no,
+       no,
+       false,
+       {E::kBrokenPipe},
+       S::kOwn,
+       no,
+       {2, 0, 0, 0},
+       Refused::kGetpid},
+      {"limit: refused getpid, blocks, another's tgkill pending, a broken pipe",
+       true,
+       S::kForeignTgkill,
+       no,
+       false,
+       {E::kBrokenPipe},
+       S::kForeignTgkill,
+       no,
+       {1, 1, 0, 0},
+       Refused::kGetpid},
+      {"limit: refused gettid, blocks, another's kill pending, hidden errors, a broken pipe",
+       true,
+       no,
+       S::kForeignKill,
+       true,
+       {E::kHiddenBrokenPipe},
+       S::kOwn,
+       S::kForeignKill,
+       {1, 2, 0, 0},
+       Refused::kGettid},
+      {"limit: refused gettid, blocks, its own kill pending, a broken pipe",
+       true,
+       no,
+       S::kOwn,
+       false,
+       {E::kBrokenPipe},
+       S::kOwn,
+       S::kOwn,
+       {1, 1, 0, 0},
+       Refused::kGettid},
   };
   for (const GuardRow &row : rows) {
-    SCOPED_TRACE(row.name);
-    kernel = Kernel{};
-    kernel.blocked = row.caller_blocks;
-    kernel.refused = row.refused;
-    if (row.thread_before != no) {
-      kernel.thread.raise(row.thread_before);
-    }
-    if (row.process_before != no) {
-      kernel.process.raise(row.process_before);
-    }
-    kernel.active = true;
-    {
-      SigpipeGuard guard(row.sink_hides_errors);
-      EXPECT_EQ(kernel.blocked, row.refused != Refused::kBlock) << "SIGPIPE during the writes";
-      EXPECT_EQ(kernel.cancel_state, PTHREAD_CANCEL_DISABLE) << "cancellable during the writes";
-      for (const Event event : row.events) {
-        happen(event, guard);
+    const bool refuses_an_id = row.refused == Refused::kGetpid || row.refused == Refused::kGettid;
+    for (const pid_t refused_id : {-1, -38}) {
+      if (!refuses_an_id && refused_id != -1) {
+        continue;
       }
-      guard.finish();
-    }
-    kernel.active = false;
-    const Sender thread_after = kernel.thread.pending ? sender_of(kernel.thread.info) : no;
-    const Sender process_after = kernel.process.pending ? sender_of(kernel.process.info) : no;
-    EXPECT_STREQ(name_of(thread_after), name_of(row.thread_after)) << "pending on the thread";
-    EXPECT_STREQ(name_of(process_after), name_of(row.process_after)) << "pending on the process";
-    EXPECT_EQ(kernel.blocked, row.caller_blocks) << "the caller's mask";
-    EXPECT_TRUE(kernel.other_blocked) << "the caller's other blocked signal (SIGUSR2)";
-    EXPECT_EQ(kernel.cancel_state, PTHREAD_CANCEL_ENABLE) << "the caller's cancellation state";
-    EXPECT_EQ(kernel.sigmask_calls, row.calls.sigmask) << "pthread_sigmask calls";
-    EXPECT_EQ(kernel.sigpending_calls, row.calls.sigpending) << "sigpending calls";
-    EXPECT_EQ(kernel.waits, row.calls.waits) << "rt_sigtimedwait calls";
-    EXPECT_EQ(kernel.put_backs, row.calls.put_backs) << "rt_tgsigqueueinfo calls";
-    for (const std::string &fault : kernel.faults) {
-      ADD_FAILURE() << fault;
+      SCOPED_TRACE(std::string(row.name) +
+                   (refuses_an_id ? " (" + std::to_string(refused_id) + ")" : ""));
+      kernel = Kernel{};
+      kernel.blocked = row.caller_blocks;
+      kernel.refused = row.refused;
+      kernel.refused_id = refused_id;
+      if (row.thread_before != no) {
+        kernel.thread.raise(row.thread_before);
+      }
+      if (row.process_before != no) {
+        kernel.process.raise(row.process_before);
+      }
+      kernel.active = true;
+      {
+        SigpipeGuard guard(row.sink_hides_errors);
+        EXPECT_EQ(kernel.blocked, row.refused != Refused::kBlock) << "SIGPIPE during the writes";
+        EXPECT_EQ(kernel.cancel_state, PTHREAD_CANCEL_DISABLE) << "cancellable during the writes";
+        for (const Event event : row.events) {
+          happen(event, guard);
+        }
+        guard.finish();
+      }
+      kernel.active = false;
+      const Sender thread_after = kernel.thread.pending ? sender_of(kernel.thread.info) : no;
+      const Sender process_after = kernel.process.pending ? sender_of(kernel.process.info) : no;
+      EXPECT_STREQ(name_of(thread_after), name_of(row.thread_after)) << "pending on the thread";
+      EXPECT_STREQ(name_of(process_after), name_of(row.process_after)) << "pending on the process";
+      EXPECT_EQ(kernel.blocked, row.caller_blocks) << "the caller's mask";
+      EXPECT_TRUE(kernel.other_blocked) << "the caller's other blocked signal (SIGUSR2)";
+      EXPECT_EQ(kernel.cancel_state, PTHREAD_CANCEL_ENABLE) << "the caller's cancellation state";
+      EXPECT_EQ(kernel.sigmask_calls, row.calls.sigmask) << "pthread_sigmask calls";
+      EXPECT_EQ(kernel.sigpending_calls, row.calls.sigpending) << "sigpending calls";
+      EXPECT_EQ(kernel.waits, row.calls.waits) << "rt_sigtimedwait calls";
+      EXPECT_EQ(kernel.put_backs, row.calls.put_backs) << "rt_tgsigqueueinfo calls";
+      for (const std::string &fault : kernel.faults) {
+        ADD_FAILURE() << fault;
+      }
     }
   }
 }

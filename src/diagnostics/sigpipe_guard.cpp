@@ -38,6 +38,18 @@ bool sigpipe_pending() noexcept {
   return sigismember(&pending, SIGPIPE) == 1;
 }
 
+// The ids a put-back is sent by, as the C library reports them. A refused
+// call gives none (glibc returns -1 for a seccomp filter's EPERM, the raw
+// -38 for ENOSYS); a signal sent by either would reach other processes
+// (kill(-1) reaches every one the caller may signal) or no one.
+OwnIds own_ids() noexcept {
+  OwnIds ids;
+  ids.pid = getpid();
+  ids.tid = gettid();
+  ids.known = ids.pid > 0 && ids.tid > 0;
+  return ids;
+}
+
 // Takes a pending SIGPIPE without waiting, the thread's own before the
 // process's. By system call: bionic declares sigtimedwait only from
 // Android 6.0 (API 23) on.
@@ -52,22 +64,20 @@ bool take_sigpipe(siginfo_t &info) noexcept {
 // the caller's own process. Where it refuses (a seccomp filter, say), a
 // plain signal keeps the SIGPIPE without its siginfo.
 enum class Queue { kThread, kProcess };
-void put_back(siginfo_t &info, Queue queue) noexcept {
-  const long pid = getpid();
+void put_back(siginfo_t &info, Queue queue, const OwnIds &ids) noexcept {
   if (queue == Queue::kThread) {
-    const long tid = gettid();
-    if (syscall(SYS_rt_tgsigqueueinfo, pid, tid, SIGPIPE, &info) != 0) {
-      syscall(SYS_tgkill, pid, tid, SIGPIPE);
+    if (syscall(SYS_rt_tgsigqueueinfo, ids.pid, ids.tid, SIGPIPE, &info) != 0) {
+      syscall(SYS_tgkill, ids.pid, ids.tid, SIGPIPE);
     }
-  } else if (syscall(SYS_rt_sigqueueinfo, pid, SIGPIPE, &info) != 0) {
-    syscall(SYS_kill, pid, SIGPIPE);
+  } else if (syscall(SYS_rt_sigqueueinfo, ids.pid, SIGPIPE, &info) != 0) {
+    syscall(SYS_kill, ids.pid, SIGPIPE);
   }
 }
 
 // The kernel raises a write's SIGPIPE as if the writer's process had
 // sent it to the writing thread with kill(): SI_USER, the writer's pid.
-bool is_a_writes(const siginfo_t &info) noexcept {
-  return info.si_code == SI_USER && info.si_pid == getpid();
+bool is_a_writes(const siginfo_t &info, const OwnIds &ids) noexcept {
+  return info.si_code == SI_USER && info.si_pid == ids.pid;
 }
 
 // A thread cancelled inside a write would leave with SIGPIPE blocked and
@@ -112,7 +122,7 @@ SigpipeGuard::SigpipeGuard(bool sink_hides_errors) noexcept
   // the guard then touches nothing.
   blocked_ = pthread_sigmask(SIG_BLOCK, &sigpipe, &caller_mask_) == 0;
   caller_blocks_ = blocked_ && sigismember(&caller_mask_, SIGPIPE) == 1;
-  if (caller_blocks_ && sigpipe_pending()) {
+  if (caller_blocks_ && sigpipe_pending() && knows_own_ids()) {
     holding_ = take_sigpipe(held_);
   }
 }
@@ -129,10 +139,11 @@ void SigpipeGuard::finish() noexcept {
     // the held one, put back, cannot merge into it.
     siginfo_t taken{};
     const bool writes_may_have_raised_one = may_have_raised_one();
-    const bool other_taken = (writes_may_have_raised_one || holding_) && take_sigpipe(taken) &&
-                             !(writes_may_have_raised_one && is_a_writes(taken));
+    const bool other_taken = (writes_may_have_raised_one || holding_) && knows_own_ids() &&
+                             take_sigpipe(taken) &&
+                             !(writes_may_have_raised_one && is_a_writes(taken, ids_));
     if (holding_) {
-      put_back(held_, Queue::kThread);
+      put_back(held_, Queue::kThread, ids_);
     }
     // The held one was the thread's if the thread had one (the kernel hands
     // out the thread's first), and the one taken now may be either's. Put
@@ -140,13 +151,23 @@ void SigpipeGuard::finish() noexcept {
     // process instead: both stay pending, though perhaps not each where it
     // was sent.
     if (other_taken) {
-      put_back(taken, holding_ ? Queue::kProcess : Queue::kThread);
+      put_back(taken, holding_ ? Queue::kProcess : Queue::kThread, ids_);
     }
     if (!caller_blocks_) {
       pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);
     }
   }
   restore_cancellation(caller_cancel_state_);
+}
+
+// Asked once, before the first take: the guard takes no SIGPIPE that it
+// could not put back.
+bool SigpipeGuard::knows_own_ids() noexcept {
+  if (!ids_asked_) {
+    ids_ = own_ids();
+    ids_asked_ = true;
+  }
+  return ids_.known;
 }
 
 bool SigpipeGuard::may_have_raised_one() const noexcept {

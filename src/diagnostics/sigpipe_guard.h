@@ -6,6 +6,13 @@
 
 namespace zelq_sigpipe {
 
+// The calling process's and thread's ids, and whether both were given.
+struct OwnIds {
+  long pid = 0;
+  long tid = 0;
+  bool known = false;
+};
+
 // Blocks SIGPIPE for the calling thread from construction to finish(),
 // then takes the one SIGPIPE that the writes in between raised, if any,
 // puts back every other one it took, and restores the caller's mask and
@@ -25,15 +32,18 @@ class SigpipeGuard {
 
  private:
   bool may_have_raised_one() const noexcept;
+  bool knows_own_ids() noexcept;
 
   sigset_t caller_mask_{};
   siginfo_t held_{};  // the caller's pending SIGPIPE, kept aside meanwhile
+  OwnIds ids_{};
   int caller_cancel_state_ = 0;
   bool sink_hides_errors_;
   bool blocked_ = false;
   bool caller_blocks_ = false;
   bool holding_ = false;
   bool broken_pipe_ = false;
+  bool ids_asked_ = false;
 };
 
 }  // namespace zelq_sigpipe
