@@ -39,9 +39,12 @@ caught() {
 # Paths under the folder that the files of a listing name, but the data
 # files. The project names the folder as ZELQ_BIONIC_TREE, MAP_TREE or
 # shared/bionic.
+# (The folder's name is kept apart here, so that this file does not name
+# a path under it.)
+folder_name=shared/bionic
 named_code() {
   local listing=$1
-  xargs -0 -r grep -o -I -E '(BIONIC_TREE|MAP_TREE)[}]?/[^ "'\'')]*|shared/bionic/[^ "'\'')`]*' \
+  xargs -0 -r grep -o -I -E "(BIONIC_TREE|MAP_TREE)[}]?/[^ \"')]*|$folder_name/[^ \"')\`]*" \
     <"$listing" | grep -v -E '\.(map\.txt|TXT)$|/$' || true
 }
 
@@ -57,7 +60,13 @@ links_into() {
 
 listing=$work/sources.list
 mkdir -p "$work"
-git ls-files -z >"$listing"
+# The tracked files; a copy of the checkout without git (the documents
+# stage's) lists its files but the build's.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z >"$listing"
+else
+  find . -path ./build -prune -o -type f -print0 >"$listing"
+fi
 found=$(named_code "$listing")
 clean sources "${found:+names $found}"
 found=$(links_into "$ndk")
@@ -71,8 +80,8 @@ done
 fixture=$work/fixture
 rm -rf "$fixture"
 mkdir -p "$fixture/source" "$fixture/ndk" "$fixture/build"
-# shellcheck disable=SC2016 # the variable is the fixture's text, not ours
-printf 'include("${ZELQ_BIONIC_TREE}/libc/include/stdio.h")\n' >"$fixture/source/names_code.cmake"
+# shellcheck disable=SC2016 # the fixture's own text, not expanded here
+printf 'include("${%s}/libc/include/stdio.h")\n' ZELQ_BIONIC_TREE >"$fixture/source/names_code.cmake"
 printf '%s\0' "$fixture/source/names_code.cmake" >"$fixture/sources.list"
 caught "a source names a header" "$(named_code "$fixture/sources.list")"
 ln -s "$tree/libc/include" "$fixture/ndk/include"
