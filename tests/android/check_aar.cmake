@@ -8,7 +8,8 @@
 # takes the package through a CMake package laid out as Prefab's CMake
 # plugin writes one (lib/<triple>/cmake/<package>/<package>-config.cmake,
 # a target <package>::<module>, found under CMAKE_FIND_ROOT_PATH as the
-# Android Gradle plugin passes it) and must NEED libzelq_platform.so.
+# Android Gradle plugin passes it) and must NEED libzelq_platform.so, and
+# nothing but it and the C library's libc.so, libm.so and libdl.so.
 #
 # Run as: cmake -DAAR=... -DPOM=... -DHEADER=... -DLIBRARIES=abi=path;...
 #   -DREADELF=... -DWORK_DIR=... [-DNDK=... -DCLIENT=<client source folder>]
@@ -234,8 +235,10 @@ if(NDK)
     else()
       execute_process(COMMAND "${READELF}" -d "${build}/libclient_jni.so" OUTPUT_VARIABLE dynamic
                       COMMAND_ERROR_IS_FATAL ANY)
-      if(NOT dynamic MATCHES "\\(NEEDED\\)[^\n]*\\[libzelq_platform\\.so\\]")
-        set(why "libclient_jni.so does not NEED libzelq_platform.so:\n${dynamic}")
+      # The library, and the C library's parts that the NDK's link adds.
+      zelq_needed_problem("${dynamic}" "libzelq_platform.so;libc.so;libm.so;libdl.so" problem)
+      if(problem)
+        set(why "libclient_jni.so ${problem}:\n${dynamic}")
       endif()
     endif()
     row(client_${abi})

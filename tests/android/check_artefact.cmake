@@ -65,10 +65,11 @@ function(zelq_row_machine)
   if(ABI STREQUAL "armeabi-v7a")
     zelq_read_elf(attributes "${LIBRARY}" -A)
     # EABI 5 with soft-float calls (no Tag_ABI_VFP_args: floats in core
-    # registers), and NEON, which the NDK always enables. The attributes
-    # merge those of every object linked, bionic's start-up objects among
-    # them, which name NEON and Thumb-2 themselves; that the library's own
-    # code is Thumb-2 shows in its functions' addresses, whose bit 0 a
+    # registers), and NEON, which the NDK always enables. lld keeps the
+    # attributes of the first object linked that has them: a real NDK's
+    # crtbegin_so.o names NEON itself, the stand-in's carries none, so that
+    # there they are the library's own first object's. That the library's
+    # own code is Thumb-2 shows in its functions' addresses, whose bit 0 a
     # Thumb function sets.
     if(NOT header MATCHES "Version5 EABI, soft-float ABI"
        OR attributes MATCHES "Tag_ABI_VFP_args"

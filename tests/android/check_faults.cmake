@@ -35,7 +35,11 @@ set(faults
   "no_start_files|arm64-v8a||-nostartfiles|android_ident"
   "no_unwind_tables|x86_64|-fno-unwind-tables -fno-asynchronous-unwind-tables||unwind"
   "cantunwind_arm|armeabi-v7a|-fno-unwind-tables -fno-asynchronous-unwind-tables||unwind"
-  "weak_import|x86_64|-DZELQ_FAULT_WEAK_CALL=missing_function||imports_resolved")
+  "weak_import|x86_64|-DZELQ_FAULT_WEAK_CALL=missing_function||imports_resolved"
+  "4k_pages_x86_64|x86_64||-Wl,-z,max-page-size=4096|page_size"
+  "ident_of_api_23|armeabi-v7a|--target=armv7a-linux-androideabi23|-Wl,--hash-style=both|android_ident"
+  "no_neon|armeabi-v7a|-mfpu=vfpv3-d16||machine"
+  "import_of_another_version|arm64-v8a||-L@WORK_DIR@/versioned|imports_resolved")
 
 include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/verdicts.cmake)
@@ -67,6 +71,22 @@ execute_process(COMMAND "${toolchain_root}/bin/clang" --target=x86_64-linux-andr
                         "--sysroot=${sysroot}" -no-canonical-prefixes -fuse-ld=lld
                         -rtlib=compiler-rt -shared -o "${WORK_DIR}/libother.so"
                         "${WORK_DIR}/other.c" COMMAND_ERROR_IS_FATAL ANY)
+# A C library whose functions carry another version than the stubs give
+# them (LIBC_O, where they are LIBC): what the fixture and the start-up
+# objects import.
+file(MAKE_DIRECTORY "${WORK_DIR}/versioned")
+file(WRITE "${WORK_DIR}/versioned/libc.c"
+     "int puts(const char *t) { return t != 0; }\n"
+     "unsigned long strlen(const char *t) { return t != 0; }\n"
+     "int __cxa_atexit(void (*f)(void *), void *a, void *d) { return f == 0 && a == d; }\n"
+     "void __cxa_finalize(void *d) { (void)d; }\n")
+file(WRITE "${WORK_DIR}/versioned/libc.map" "LIBC_O {\n  global: *;\n};\n")
+execute_process(COMMAND "${toolchain_root}/bin/clang" --target=aarch64-linux-android${API}
+                        "--sysroot=${sysroot}" -no-canonical-prefixes -fuse-ld=lld -nostdlib
+                        -fno-builtin -shared -Wl,-soname,libc.so
+                        "-Wl,--version-script,${WORK_DIR}/versioned/libc.map"
+                        -o "${WORK_DIR}/versioned/libc.so" "${WORK_DIR}/versioned/libc.c"
+                COMMAND_ERROR_IS_FATAL ANY)
 
 set(uncaught "")
 set(rows machine needed soname textrel hash bind_now relro stack runpath exports imports_resolved
@@ -118,6 +138,61 @@ foreach(fault_line IN LISTS faults)
   endif()
   zelq_fault_verdict("${label}" ${fault} "${row}" "${out}" "[^ ]+ " uncaught)
 endforeach()
+# The imports table, read for the sound arm64-v8a fixture: its own imports
+# pass; an import more, one fewer, or one of another version fails the
+# row; a compiler runtime routine more or fewer is reported and passes.
+# table case|the change to the fixture's own imports|caught (fails) or passes
+set(library "${WORK_DIR}/none-arm64-v8a/libzelq_platform.so")
+execute_process(COMMAND "${READELF}" --dyn-syms -W "${library}" OUTPUT_VARIABLE symbols
+                COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL " UND ([^ \n]+)" own_imports "${symbols}")
+list(TRANSFORM own_imports REPLACE "^ UND " "")
+list(TRANSFORM own_imports REPLACE "@@" "@")
+list(FILTER own_imports EXCLUDE REGEX "^$")
+set(table_cases "own imports||passes" "an import more|+malloc@LIBC|fails"
+                "an import fewer|-puts@LIBC|fails" "another version|~puts@LIBC_N|fails"
+                "a runtime routine more|+__udivdi3|passes"
+                "a runtime routine and an import more|+__udivdi3,+free@LIBC|fails")
+foreach(table_case IN LISTS table_cases)
+  string(REPLACE "|" ";" fields "${table_case}")
+  list(GET fields 0 name)
+  list(GET fields 1 changes)
+  list(GET fields 2 expected)
+  set(table ${own_imports})
+  string(REPLACE "," ";" changes "${changes}")
+  foreach(change IN LISTS changes)
+    string(SUBSTRING "${change}" 0 1 kind)
+    string(SUBSTRING "${change}" 1 -1 import)
+    if(kind STREQUAL "+")
+      list(APPEND table "${import}")
+    elseif(kind STREQUAL "-")
+      list(REMOVE_ITEM table "${import}")
+    else()
+      string(REGEX REPLACE "@.*" "" bare "${import}")
+      list(FILTER table EXCLUDE REGEX "^${bare}@")
+      list(APPEND table "${import}")
+    endif()
+  endforeach()
+  list(JOIN table "\n" text)
+  file(WRITE "${WORK_DIR}/table.txt" "# a table case\n${text}\n")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DLIBRARY=${library} -DABI=arm64-v8a -DAPI=${API}
+                          -DIMPORTS=${WORK_DIR}/table.txt -DREADELF=${READELF} -DROWS=imports_table
+                          "-DNDK_DESCRIPTION=the table case's NDK"
+                          -P ${CMAKE_CURRENT_LIST_DIR}/check_artefact.cmake
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(result passes)
+  if(NOT status EQUAL 0)
+    set(result fails)
+  endif()
+  if(result STREQUAL expected)
+    message("ok imports table ${name}: ${result}")
+  else()
+    string(REGEX REPLACE "\n" "\n  " out "  ${out}")
+    message("FAILED imports table ${name}: the row ${result}, expected it ${expected}\n${out}")
+    list(APPEND uncaught "table ${name}")
+  endif()
+endforeach()
+
 if(uncaught)
   message(FATAL_ERROR "faults the checks did not catch as expected: ${uncaught}")
 endif()

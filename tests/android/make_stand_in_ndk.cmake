@@ -58,7 +58,7 @@ file(MAKE_DIRECTORY "${toolchain_root}/bin" "${sysroot}/usr/include")
 # clang finds its resource folder from the name it was called by (the
 # toolchain file passes -no-canonical-prefixes), so it has one here too.
 foreach(tool clang clang++ ld.lld lld llvm-ar llvm-ranlib llvm-strip llvm-nm llvm-readelf
-             llvm-objdump)
+             llvm-objdump llvm-objcopy)
   file(CREATE_LINK "${zelq_llvm_bin}/${tool}" "${toolchain_root}/bin/${tool}" SYMBOLIC)
 endforeach()
 set(resource_dir "${toolchain_root}/lib/clang/${zelq_clang_version}")
@@ -99,6 +99,15 @@ function(zelq_startup_objects triple api folder)
     execute_process(COMMAND "${zelq_llvm_bin}/ld.lld" -r "${work}/${name}.o" "${work}/ident.o"
                             -o "${folder}/${name}.o" COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
+  # lld gives a 32-bit ARM link the build attributes of its first object
+  # that has them. Without their own, the start-up objects leave the
+  # library's, which the machine row reads (NEON, soft-float calls).
+  if(triple MATCHES "^armv7")
+    foreach(name crtbegin_so crtbegin_dynamic crtend_so crtend_android)
+      execute_process(COMMAND "${zelq_llvm_bin}/llvm-objcopy" --remove-section=.ARM.attributes
+                              "${folder}/${name}.o" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
   file(REMOVE_RECURSE "${work}")
 endfunction()
 

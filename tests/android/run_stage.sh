@@ -34,37 +34,14 @@ sysroot=$ndk/toolchains/llvm/prebuilt/linux-x86_64/sysroot
 ndk_description=$(zelq_ndk_description "$ndk")
 echo "android: the artefacts are built by $ndk_description"
 
-passed=0
-failed=0
 api=21
-# Counts the "ok" and "FAILED" lines of a check's output, which it shows.
-count() {
-  local output=$1
-  printf '%s\n' "$output"
-  passed=$((passed + $(grep -c '^ok ' <<<"$output" || true)))
-  failed=$((failed + $(grep -c '^FAILED ' <<<"$output" || true)))
-}
-# rows NAME COMMAND...: a command that prints its own ok and FAILED lines;
-# one that fails without a FAILED line counts as one failure.
-rows() {
-  local name=$1 output status=0
-  output=$("${@:2}" 2>&1) || status=$?
-  if [[ $status -ne 0 ]] && ! grep -q '^FAILED ' <<<"$output"; then
-    output+=$'
-'"FAILED $name: the check stopped (status $status)"
-  fi
-  count "$output"
-}
-# check NAME COMMAND...: one check of its own, ok when the command passes.
-check() {
-  local name=$1 output
-  if output=$("${@:2}" 2>&1); then
-    count "ok $name"
-  else
-    count "FAILED $name:"$'\n'"$output"
-  fi
-}
+# shellcheck source=tests/android/stage_rows.sh
+. tests/android/stage_rows.sh
 
+# First, the stage's own counting and the verdicts its checks share, each
+# fed inputs that they must refuse.
+rows stage_rows tests/android/check_stage_rows.sh
+rows verdicts cmake -DWORK_DIR="$work/verdicts" -P tests/android/check_verdicts.cmake
 rows stubs cmake -DNDK="$ndk" -DREADELF=readelf -P tests/android/check_stubs.cmake
 # The stand-in's model of bionic's headers, held to the map files and the
 # ABIs' sizes (a real NDK's headers are bionic's own).
@@ -129,4 +106,4 @@ if [[ -n ${ZELQ_BIONIC_TREE:-} && -d $ZELQ_BIONIC_TREE ]]; then
 fi
 
 echo "android: $passed passed, $failed failed"
-[[ $failed -eq 0 && $passed -gt 0 ]]
+stage_passed

@@ -38,3 +38,23 @@ function(zelq_fault_verdict label fault expected output prefix uncaught)
     set(${uncaught} ${${uncaught}} "${label}" PARENT_SCOPE)
   endif()
 endfunction()
+
+# zelq_needed_problem(DYNAMIC ALLOWED RESULT): what is wrong with the NEEDED
+# entries of `readelf -d` output DYNAMIC, or nothing: each of ALLOWED but
+# the first may be NEEDed, the first must be, and nothing else may.
+function(zelq_needed_problem dynamic allowed result)
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed "${dynamic}")
+  list(TRANSFORM needed REPLACE ".*\\[(.+)\\]" "\\1")
+  list(GET allowed 0 required)
+  set(problem "")
+  if(NOT required IN_LIST needed)
+    set(problem "does not NEED ${required}")
+  endif()
+  foreach(library IN LISTS needed)
+    if(NOT library IN_LIST allowed)
+      string(APPEND problem " NEEDs ${library}, which is none of ${allowed}")
+    endif()
+  endforeach()
+  string(STRIP "${problem}" problem)
+  set(${result} "${problem}" PARENT_SCOPE)
+endfunction()

@@ -1,4 +1,4 @@
-/* Formatted output. Below API 23 the standard streams are macros over the
+/* Output to a stream or a buffer. Below API 23 the standard streams are macros over the
    array __sF; from 23 they are variables of their own. */
 #ifndef ZELQ_MODEL_STDIO_H
 #define ZELQ_MODEL_STDIO_H
@@ -38,6 +38,7 @@ int vprintf(const char *format, va_list arguments) __attribute__((__format__(pri
 int vsnprintf(char *buffer, size_t size, const char *format, va_list arguments) __ZELQ_NOEXCEPT
     __attribute__((__format__(printf, 3, 0)));
 int putchar(int character);
+int puts(const char *text);
 
 int __vsnprintf_chk(char *buffer, size_t size, int flags, size_t buffer_size, const char *format,
                     va_list arguments) __ZELQ_NOEXCEPT;
