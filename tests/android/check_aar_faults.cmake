@@ -16,7 +16,8 @@ set(faults
   "library_of_another_abi|elf_x86_64,library_x86_64"
   "header_differs|header"
   "schema_version_1|prefab_json"
-  "pom_packaging_jar|pom")
+  "pom_packaging_jar|pom"
+  "extra_file|files")
 
 # Makes the fault in the unpacked copy FOLDER, or in the POM copy.
 function(make_fault fault folder pom)
@@ -42,6 +43,8 @@ function(make_fault fault folder pom)
     file(READ "${folder}/prefab/prefab.json" json)
     string(REPLACE "\"schema_version\": 2" "\"schema_version\": 1" json "${json}")
     file(WRITE "${folder}/prefab/prefab.json" "${json}")
+  elseif(fault STREQUAL "extra_file")
+    file(WRITE "${folder}/prefab/modules/platform/libs/android.x86/notes.txt" "not Prefab's\n")
   elseif(fault STREQUAL "pom_packaging_jar")
     file(READ "${pom}" text)
     string(REPLACE "<packaging>aar</packaging>" "<packaging>jar</packaging>" text "${text}")

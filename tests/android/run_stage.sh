@@ -43,11 +43,14 @@ api=21
 rows stage_rows tests/android/check_stage_rows.sh
 rows verdicts cmake -DWORK_DIR="$work/verdicts" -P tests/android/check_verdicts.cmake
 rows stubs cmake -DNDK="$ndk" -DREADELF=readelf -P tests/android/check_stubs.cmake
+rows stub_maker cmake -DWORK_DIR="$work/stub-maker" -P tests/android/check_stub_maker.cmake
 # The stand-in's model of bionic's headers, held to the map files and the
 # ABIs' sizes (a real NDK's headers are bionic's own).
 if [[ $ndk_description == "the stand-in"* ]]; then
   rows model cmake -DNDK="$ndk" -DREADELF=readelf -DWORK_DIR="$work/model" \
     -P tests/android/check_model.cmake
+  rows toolchain cmake -DNDK="$ndk" -DWORK_DIR="$work/toolchain" \
+    -P tests/android/check_toolchain_defaults.cmake
 fi
 
 for build in "${ZELQ_ANDROID_BUILDS[@]}"; do
@@ -93,6 +96,24 @@ if aar=$(scripts/make-aar.sh --built "$work/maven" 2>"$work/make-aar.log" | tail
 else
   count "FAILED aar made: scripts/make-aar.sh failed:"$'\n'"$(cat "$work/make-aar.log")"
 fi
+
+# make-aar.sh refuses a library that fails a row: the x86_64 build's,
+# replaced for one run by the fault fixture that is bound lazily.
+refused_packing() {
+  local library=build/android-ndk-x86_64/libzelq_platform.so status=0
+  cp "$library" "$work/kept-x86_64.so"
+  cp "$work/faults/lazy_binding-x86_64/libzelq_platform.so" "$library"
+  rm -rf "$work/maven-refused"
+  scripts/make-aar.sh --built "$work/maven-refused" >"$work/make-aar-refused.log" 2>&1 || status=$?
+  cp "$work/kept-x86_64.so" "$library"
+  if [[ $status -eq 0 ]] || find "$work/maven-refused" -name '*.aar' 2>/dev/null | grep -q .; then
+    echo "make-aar.sh packed a library that fails bind_now (status $status)"
+    return 1
+  fi
+  grep -q 'fails the artefact rows: not packed' "$work/make-aar-refused.log" ||
+    { cat "$work/make-aar-refused.log"; return 1; }
+}
+check "aar refuses a library that fails a row" refused_packing
 
 # Nothing of the stage read code from the folder of bionic's data.
 if [[ -n ${ZELQ_BIONIC_TREE:-} && -d $ZELQ_BIONIC_TREE ]]; then
