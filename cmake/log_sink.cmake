@@ -209,8 +209,11 @@ function(zelq_use_log_sink target sink)
     if(ZELQ_LIBLOG_RUNPATH)
       set_target_properties(${target} PROPERTIES INSTALL_RPATH "${ZELQ_LIBLOG_RUNPATH}")
     endif()
-    target_compile_definitions(${target} PRIVATE
-                               ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS=${ZELQ_LIBLOG_HIDES_WRITE_ERRORS})
+    # On Android the library decides it itself (src/diagnostics/log.cpp).
+    if(NOT ANDROID)
+      target_compile_definitions(${target} PRIVATE
+                                 ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS=${ZELQ_LIBLOG_HIDES_WRITE_ERRORS})
+    endif()
   else()
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/diagnostics/fallback/fallback_log.cpp)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/diagnostics/fallback)

@@ -81,33 +81,49 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  * A sink that is a pipe with no reader does not raise SIGPIPE in the
  * caller: the call blocks SIGPIPE while it writes, then takes the SIGPIPE
  * its writes raised (SI_USER, the caller's pid). A SIGPIPE pending before
- * the call or sent during it stays pending, with its siginfo, except:
+ * the call or sent during it stays pending, with its siginfo, on the queue
+ * it was sent to (the calling thread's or the process's), except:
  * - A kill() of the caller's process by itself is taken as a write's if it
- *   is pending after an EPIPE, or with a log library that hides its write
- *   errors (Debian's; Android's reports them).
+ *   is pending after an EPIPE, or with a log library that may hide its
+ *   write errors (Debian's; Android's from Android 11 on, which the
+ *   Android builds assume on every version).
  * - One sent at the thread while the call's own is pending merges into it.
- * - One put back waits on the calling thread. Where one was pending before
- *   the call and another came during it, the second waits on the process,
- *   so that they cannot merge, and each may then wait on the other's queue.
+ * - Where the caller had one pending and its thread's status file
+ *   (/proc/self/task/TID/status) cannot be read or shows neither queue (a
+ *   user-mode emulator's), one whose queue its siginfo does not tell (a
+ *   sigqueue()'s, SI_QUEUE) waits on the calling thread, where it may merge
+ *   into another. A SIGPIPE is put back on the process's queue only where it
+ *   was taken from there, or where its siginfo is a kill()'s.
  * - Where the kernel refuses the block, the call leaves the mask as it was
- *   and its own SIGPIPE reaches the caller, as where the kernel refuses to
- *   take one or to list the pending ones, or where getpid or gettid gives
- *   no id (a refusal): the call then takes no SIGPIPE, and so sends none.
- *   A seccomp filter that traps a call and returns without making it is
+ *   and its own SIGPIPE reaches the caller. So it does where the kernel
+ *   refuses to take one or to list the pending ones, and where getpid or
+ *   gettid gives no id: the call then takes no SIGPIPE and sends none. A
+ *   seccomp filter that traps a call and returns without making it is
  *   beyond what the call can see: a trapped block looks made, and the mask
- *   restored after it is empty. A refused put-back sends a plain
- *   SIGPIPE; that one, and one put back at the pending-signal limit, comes
- *   without its siginfo (SI_USER from pid 0).
- * The guard opens no file. Its system calls besides the writes:
+ *   restored after it is empty.
+ * - A refused put-back is sent as a tgkill() at the calling thread
+ *   (SI_TKILL, the caller's pid), one for the process's queue too; two so
+ *   sent merge. At the pending-signal limit the kernel keeps a SIGPIPE put
+ *   back with a negative si_code (sigqueue, tgkill) without its siginfo: it
+ *   then comes as SI_USER from pid 0.
+ * The guard reads a file only where the caller had a SIGPIPE pending. Its
+ * system calls besides the writes:
  *   pthread_sigmask    2; 1 where the caller blocks SIGPIPE
  *   sigpending         1 where the caller blocks SIGPIPE; 1 more with a log
- *                      library that hides its write errors, unless a write
- *                      failed with EPIPE
- *   rt_sigtimedwait    1 where the caller has one pending; 1 after the
- *                      writes where one was pending or a write may have
- *                      raised one
- *   rt_tgsigqueueinfo  1 per SIGPIPE put back on the thread (rt_sigqueueinfo
- *                      on the process; tgkill, kill where refused)
+ *                      library that may hide its write errors, unless a
+ *                      write failed with EPIPE; 2 more where one was pending
+ *                      and the status file showed no queue
+ *   openat, read,      where one was pending: the status file, before the
+ *   close              writes, and after them where it showed the queues
+ *   rt_sigtimedwait    1 where the caller has one pending. After the writes,
+ *                      where the status file showed the queues, 1 for the
+ *                      thread's queue if it holds one and 1 for the
+ *                      process's if it holds one and so did the held one's;
+ *                      else 1 where one is held or a write may have raised
+ *                      one
+ *   rt_sigqueueinfo    1 per SIGPIPE put back on the process's queue
+ *   rt_tgsigqueueinfo  1 per SIGPIPE put back on the thread's, or where
+ *                      rt_sigqueueinfo is refused; then tgkill if refused
  *   getpid, gettid     1 each, once the call is to take a SIGPIPE; bionic
  *                      answers both from memory
  * The call is no cancellation point: a cancellation requested during it

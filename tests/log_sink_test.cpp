@@ -500,14 +500,19 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
 
 // ---- SIGPIPEs on both queues, and the caller's other signals -----------
 //
-// In a child of its own (a single thread, so that a process-directed signal
-// waits for it), with both streams going to a pipe that a sibling thread
-// reads: before or during the call, SIGPIPEs are sent to the calling thread
-// (pthread_kill, SI_TKILL) and to the process (sigqueue, SI_QUEUE: a kill()
-// of its own would look like a write's, a limit the header states), and a
-// blocked SIGUSR2 is pending throughout. Afterwards every SIGPIPE sent must
-// still be pending (one a queue), or delivered where the caller lets
-// SIGPIPE through, and SIGUSR2 blocked and pending, untouched.
+// In a child of its own, with both streams going to a pipe that a sibling
+// thread reads: before or during the call, SIGPIPEs are sent to the
+// calling thread (pthread_kill, SI_TKILL) and to the process (sigqueue,
+// SI_QUEUE: a kill() of its own would look like a write's, a limit the
+// header states), and a blocked SIGUSR2 is pending throughout. The sibling
+// blocks SIGPIPE too, so that a process-directed one waits for the caller,
+// unless the case has it take SIGPIPE at its default action: then a
+// SIGPIPE sent at the caller and handed to the sibling ends the child.
+// Afterwards every SIGPIPE sent must still be pending (one a queue), or
+// delivered where the caller lets SIGPIPE through, and SIGUSR2 blocked and
+// pending, untouched. The guard tells the queues apart by the thread's
+// status file; where that shows neither (under a user-mode emulator), the
+// ones it cannot place wait on the calling thread, where two merge.
 
 enum class Sent { kNone, kThread, kProcess };
 struct QueuesCase {
@@ -515,8 +520,10 @@ struct QueuesCase {
   bool caller_blocks;
   Sent before_first;
   Sent before_second;
-  Sent during;         // by the sibling, once the call's first bytes arrive
-  int sigpipes_after;  // pending (blocked) or delivered (let through)
+  Sent during;                         // by the sibling, once the call's first bytes arrive
+  int sigpipes_after;                  // pending (blocked) or delivered (let through)
+  int sigpipes_after_unshown;          // the same, where the status file shows no queue
+  bool sibling_takes_sigpipe = false;  // unblocked in the sibling, default action
 };
 
 struct QueuesOutcome {
@@ -528,6 +535,7 @@ struct Sibling {
   int read_end;
   pthread_t caller;
   Sent during;
+  bool takes_sigpipe;
 };
 
 void send_sigpipe(Sent to, pthread_t caller) {
@@ -542,6 +550,12 @@ void send_sigpipe(Sent to, pthread_t caller) {
 // the case once the call's first bytes have arrived.
 void *read_and_send(void *argument) {
   const Sibling &sibling = *static_cast<Sibling *>(argument);
+  if (sibling.takes_sigpipe) {
+    sigset_t sigpipe;
+    sigemptyset(&sigpipe);
+    sigaddset(&sigpipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
+  }
   char buffer[4096];
   bool sent = false;
   while (read(sibling.read_end, buffer, sizeof buffer) > 0) {
@@ -573,7 +587,7 @@ int take_pending_sigpipes() {
 
 [[noreturn]] void run_queues_case(const QueuesCase &c, int result_fd) {
   struct sigaction counting {};
-  counting.sa_handler = count_delivery;
+  counting.sa_handler = c.sibling_takes_sigpipe ? SIG_DFL : count_delivery;
   sigemptyset(&counting.sa_mask);
   sigaction(SIGPIPE, &counting, nullptr);
   // The sibling inherits a mask that blocks SIGPIPE, so that none sent to
@@ -591,7 +605,7 @@ int take_pending_sigpipes() {
   dup2(streams[1], STDOUT_FILENO);
   dup2(streams[1], STDERR_FILENO);
   close(streams[1]);
-  Sibling sibling{streams[0], pthread_self(), c.during};
+  Sibling sibling{streams[0], pthread_self(), c.during, c.sibling_takes_sigpipe};
   pthread_t reader;
   if (pthread_create(&reader, nullptr, read_and_send, &sibling) != 0) {
     _exit(91);
@@ -624,16 +638,50 @@ int take_pending_sigpipes() {
   report_queues(outcome, result_fd);
 }
 
+// Whether this kernel's status file of a thread shows the signals pending
+// for it (SigPnd): a SIGUSR1 sent at this thread, blocked, then taken.
+bool status_shows_pending_signals() {
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigset_t old_mask;
+  pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
+  pthread_kill(pthread_self(), SIGUSR1);
+  std::string status;
+  if (FILE *file =
+          std::fopen(("/proc/self/task/" + std::to_string(gettid()) + "/status").c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+      status += line;
+    }
+    std::fclose(file);
+  }
+  const timespec no_wait{0, 0};
+  sigtimedwait(&usr1, nullptr, &no_wait);
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  // SIGUSR1 is signal 10: bit 9 of the set, the third hexadecimal digit
+  // from the right.
+  std::smatch match;
+  return std::regex_search(status, match, std::regex("\nSigPnd:\\s*([0-9a-f]{16})\n")) &&
+         (std::stoull(match[1].str(), nullptr, 16) & (1ULL << (SIGUSR1 - 1))) != 0;
+}
+
 TEST(LogSink, EverySigpipeSentBeforeOrDuringTheCallOutlastsIt) {
   const Sent no = Sent::kNone;
   const QueuesCase cases[] = {
-      {"one on each queue before", true, Sent::kThread, Sent::kProcess, no, 2},
-      {"the process's before, the thread's during", true, Sent::kProcess, no, Sent::kThread, 2},
-      {"the thread's before, the process's during", true, Sent::kThread, no, Sent::kProcess, 2},
-      {"none before, a sibling's pthread_kill during", true, no, no, Sent::kThread, 1},
-      {"let through, a sibling's pthread_kill during", false, no, no, Sent::kThread, 1},
-      {"let through, none sent", false, no, no, no, 0},
+      {"one on each queue before", true, Sent::kThread, Sent::kProcess, no, 2, 2},
+      {"the process's before, the thread's during", true, Sent::kProcess, no, Sent::kThread, 2, 1},
+      {"the thread's before, the process's during", true, Sent::kThread, no, Sent::kProcess, 2, 1},
+      {"none before, a sibling's pthread_kill during", true, no, no, Sent::kThread, 1, 1},
+      // Both sent at the caller merge there, as without the call; none may
+      // reach the sibling, whose default action would end the child.
+      {"the thread's before, a sibling's pthread_kill during, the sibling takes SIGPIPE", true,
+       Sent::kThread, no, Sent::kThread, 1, 1, true},
+      {"let through, a sibling's pthread_kill during", false, no, no, Sent::kThread, 1, 1},
+      {"let through, none sent", false, no, no, no, 0, 0},
   };
+  const bool shown = status_shows_pending_signals();
+  std::printf("the status file %s the pending signals\n", shown ? "shows" : "does not show");
   for (const QueuesCase &c : cases) {
     SCOPED_TRACE(c.name);
     int result[2];
@@ -653,7 +701,8 @@ TEST(LogSink, EverySigpipeSentBeforeOrDuringTheCallOutlastsIt) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the child ended without its outcome, status " << status;
-    EXPECT_EQ(outcome.sigpipes_after, c.sigpipes_after) << "SIGPIPEs pending or delivered";
+    EXPECT_EQ(outcome.sigpipes_after, shown ? c.sigpipes_after : c.sigpipes_after_unshown)
+        << "SIGPIPEs pending or delivered";
     EXPECT_EQ(outcome.sigusr2_blocked_and_pending, 1) << "the caller's blocked SIGUSR2";
   }
 }

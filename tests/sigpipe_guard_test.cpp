@@ -2,18 +2,21 @@
 // faked kernel: the calling thread's mask (SIGPIPE, and SIGUSR2, which
 // every caller here blocks), its own pending SIGPIPE and the process's,
 // each with its siginfo, merged as the kernel merges a standard signal,
-// and a kernel that may refuse one kind of call. Each row names the
+// the thread's status file that shows both queues, and a kernel that may
+// refuse one kind of call. Each row names the
 // caller's state, what happens during the writes, and what must be
 // pending, and where, once the guard is done.
 #include "sigpipe_guard.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -102,6 +105,7 @@ enum class Event {
   kSelfKill,          // the process kill()s itself
   kForeignKill,       // another process kill()s this one
   kForeignTgkill,     // another process tgkill()s this thread
+  kSelfTgkill,        // a thread of this process tgkill()s this one
 };
 
 // The one kind of call a kernel refuses (a seccomp filter's EPERM, say).
@@ -109,12 +113,19 @@ enum class Event {
 // -1 for EPERM, the raw -38 for ENOSYS.
 enum class Refused { kNothing, kBlock, kTake, kSigpending, kPutBack, kGetpid, kGettid };
 
+// The thread's status file: read as the kernel writes it, refused, or read
+// with neither queue shown (as under a user-mode emulator).
+enum class Status { kShown, kRefused, kBlank };
+
 struct Kernel {
   bool active = false;
   bool blocked = false;       // SIGPIPE in the thread's mask
   bool other_blocked = true;  // SIGUSR2 in the thread's mask
   Refused refused = Refused::kNothing;
   pid_t refused_id = -1;  // what a refused getpid or gettid returns
+  Status status = Status::kShown;
+  std::string status_text;  // of the open status file
+  size_t status_offset = 0;
   int cancel_state = PTHREAD_CANCEL_ENABLE;
   Slot thread;
   Slot process;
@@ -122,6 +133,7 @@ struct Kernel {
   int sigpending_calls = 0;
   int waits = 0;
   int put_backs = 0;
+  int status_reads = 0;
   std::vector<std::string> faults;
 };
 Kernel kernel;
@@ -314,6 +326,63 @@ long fake_plain_signal(long number, va_list arguments) {
   return 0;
 }
 
+constexpr int kStatusDescriptor = 1000;
+
+// openat(AT_FDCWD, path, flags): the calling thread's status file alone,
+// read-only, close-on-exec; its text shows the two slots as the kernel
+// writes them (SigPnd the thread's, ShdPnd the process's).
+long fake_open(va_list arguments) {
+  // As the kernel reads them: the descriptor and the flags are ints.
+  const auto directory = static_cast<int>(va_arg(arguments, long));
+  const auto *path = va_arg(arguments, const char *);
+  const auto flags = static_cast<int>(va_arg(arguments, long));
+  ++kernel.status_reads;
+  const std::string expected = "/proc/self/task/" + std::to_string(real_gettid()) + "/status";
+  if (directory != AT_FDCWD || expected != path || (flags & O_ACCMODE) != O_RDONLY ||
+      (flags & O_CLOEXEC) == 0) {
+    kernel.faults.push_back(std::string("opened ") + path + " otherwise than to read its status");
+    return -1;
+  }
+  if (kernel.status == Status::kRefused) {
+    errno = EACCES;
+    return -1;
+  }
+  const bool shown = kernel.status == Status::kShown;
+  const char *const thread =
+      shown && kernel.thread.pending ? "0000000000001000" : "0000000000000000";
+  const char *const process =
+      shown && kernel.process.pending ? "0000000000001000" : "0000000000000000";
+  kernel.status_text = std::string("Name:\tguard_test\nState:\tR (running)\nSigQ:\t1/63408\n") +
+                       "SigPnd:\t" + thread + "\nShdPnd:\t" + process +
+                       "\nSigBlk:\t0000000000001000\nSigIgn:\t0000000000000000\n";
+  kernel.status_offset = 0;
+  return kStatusDescriptor;
+}
+
+// read(descriptor, buffer, size) of the status file, a few bytes at a time.
+long fake_read(va_list arguments) {
+  const auto descriptor = static_cast<int>(va_arg(arguments, long));
+  auto *buffer = va_arg(arguments, char *);
+  const auto size = va_arg(arguments, unsigned long);
+  if (descriptor != kStatusDescriptor) {
+    kernel.faults.push_back("read of another descriptor");
+    return -1;
+  }
+  const size_t left = kernel.status_text.size() - kernel.status_offset;
+  const size_t count = std::min<size_t>({left, size, 40});
+  std::memcpy(buffer, kernel.status_text.data() + kernel.status_offset, count);
+  kernel.status_offset += count;
+  return static_cast<long>(count);
+}
+
+long fake_close(va_list arguments) {
+  if (static_cast<int>(va_arg(arguments, long)) != kStatusDescriptor) {
+    kernel.faults.push_back("close of another descriptor");
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" long syscall(long number, ...) {
@@ -335,6 +404,12 @@ extern "C" long syscall(long number, ...) {
     result = fake_queue_to_process(arguments);
   } else if (number == SYS_tgkill || number == SYS_kill) {
     result = fake_plain_signal(number, arguments);
+  } else if (number == SYS_openat) {
+    result = fake_open(arguments);
+  } else if (number == SYS_read) {
+    result = fake_read(arguments);
+  } else if (number == SYS_close) {
+    result = fake_close(arguments);
   } else {
     kernel.faults.push_back("system call " + std::to_string(number));
     result = -1;
@@ -371,6 +446,9 @@ void happen(Event event, SigpipeGuard &guard) {
     case Event::kForeignTgkill:
       kernel.thread.raise(Sender::kForeignTgkill);
       break;
+    case Event::kSelfTgkill:
+      kernel.thread.raise(Sender::kOwnTgkill);
+      break;
   }
 }
 
@@ -379,6 +457,7 @@ struct Calls {
   int sigpending;
   int waits;
   int put_backs;
+  int status_reads;
 };
 
 struct GuardRow {
@@ -392,6 +471,7 @@ struct GuardRow {
   Sender process_after;
   Calls calls;  // the header's table of the guard's system calls
   Refused refused = Refused::kNothing;
+  Status status = Status::kShown;
 };
 
 // What the header states: the written call's SIGPIPE is taken, every
@@ -404,8 +484,8 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
   const S no = S::kNone;
   const GuardRow rows[] = {
       // The caller lets SIGPIPE through, so nothing was pending before.
-      {"writes that worked", false, no, no, false, {}, no, no, {2, 0, 0, 0}},
-      {"a broken pipe", false, no, no, false, {E::kBrokenPipe}, no, no, {2, 0, 1, 0}},
+      {"writes that worked", false, no, no, false, {}, no, no, {2, 0, 0, 0, 0}},
+      {"a broken pipe", false, no, no, false, {E::kBrokenPipe}, no, no, {2, 0, 1, 0, 0}},
       {"two broken pipes",
        false,
        no,
@@ -414,7 +494,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe, E::kBrokenPipe},
        no,
        no,
-       {2, 0, 1, 0}},
+       {2, 0, 1, 0, 0}},
       {"a closed stream raises none",
        false,
        no,
@@ -423,8 +503,8 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kClosedStream},
        no,
        no,
-       {2, 0, 0, 0}},
-      {"hidden errors, nothing raised", false, no, no, true, {}, no, no, {2, 1, 0, 0}},
+       {2, 0, 0, 0, 0}},
+      {"hidden errors, nothing raised", false, no, no, true, {}, no, no, {2, 1, 0, 0, 0}},
       {"hidden errors, a broken pipe",
        false,
        no,
@@ -433,7 +513,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kHiddenBrokenPipe},
        no,
        no,
-       {2, 1, 1, 0}},
+       {2, 1, 1, 0, 0}},
       {"another's kill during working writes",
        false,
        no,
@@ -442,7 +522,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kForeignKill},
        no,
        S::kForeignKill,
-       {2, 0, 0, 0}},
+       {2, 0, 0, 0, 0}},
       {"another's kill and a broken pipe",
        false,
        no,
@@ -451,16 +531,17 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kForeignKill, E::kBrokenPipe},
        no,
        S::kForeignKill,
-       {2, 0, 1, 0}},
+       {2, 0, 1, 0, 0}},
+      // A kill() waits on the process's queue, so it goes back there.
       {"another's kill, hidden errors",
        false,
        no,
        no,
        true,
        {E::kForeignKill},
-       S::kForeignKill,
        no,
-       {2, 1, 1, 1}},
+       S::kForeignKill,
+       {2, 1, 1, 1, 0}},
       {"another's kill, hidden errors, a broken pipe",
        false,
        no,
@@ -469,7 +550,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kHiddenBrokenPipe, E::kForeignKill},
        no,
        S::kForeignKill,
-       {2, 1, 1, 0}},
+       {2, 1, 1, 0, 0}},
       {"another's tgkill, then a broken pipe merges into it",
        false,
        no,
@@ -478,7 +559,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kForeignTgkill, E::kBrokenPipe},
        S::kForeignTgkill,
        no,
-       {2, 0, 1, 1}},
+       {2, 0, 1, 1, 0}},
       {"another's tgkill, hidden errors",
        false,
        no,
@@ -487,7 +568,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kForeignTgkill},
        S::kForeignTgkill,
        no,
-       {2, 1, 1, 1}},
+       {2, 1, 1, 1, 0}},
       {"limit: a broken pipe, then another's tgkill merges into it",
        false,
        no,
@@ -496,7 +577,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe, E::kForeignTgkill},
        no,
        no,
-       {2, 0, 1, 0}},
+       {2, 0, 1, 0, 0}},
       {"its own kill and a broken pipe",
        false,
        no,
@@ -505,7 +586,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kSelfKill, E::kBrokenPipe},
        no,
        S::kOwn,
-       {2, 0, 1, 0}},
+       {2, 0, 1, 0, 0}},
       {"limit: its own kill, hidden errors",
        false,
        no,
@@ -514,7 +595,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kSelfKill},
        no,
        no,
-       {2, 1, 1, 0}},
+       {2, 1, 1, 0, 0}},
       {"limit: its own kill, EPIPE raising none",
        false,
        no,
@@ -523,17 +604,18 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kSelfKill, E::kEpipeWithoutOne},
        no,
        no,
-       {2, 0, 1, 0}},
+       {2, 0, 1, 0, 0}},
       {"another's kill, EPIPE raising none",
        false,
        no,
        no,
        false,
        {E::kForeignKill, E::kEpipeWithoutOne},
-       S::kForeignKill,
        no,
-       {2, 0, 1, 1}},
-      // The caller blocks SIGPIPE: what was pending must still be.
+       S::kForeignKill,
+       {2, 0, 1, 1, 0}},
+      // The caller blocks SIGPIPE: what was pending must still be, where it
+      // was; the thread's status file tells the queues apart.
       {"blocks, none pending, a broken pipe",
        true,
        no,
@@ -542,7 +624,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        no,
        no,
-       {1, 1, 1, 0}},
+       {1, 1, 1, 0, 0}},
       {"blocks, none pending, hidden errors, a broken pipe",
        true,
        no,
@@ -551,7 +633,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kHiddenBrokenPipe},
        no,
        no,
-       {1, 2, 1, 0}},
+       {1, 2, 1, 0, 0}},
       {"blocks, its own write's pending, a broken pipe",
        true,
        S::kOwn,
@@ -560,7 +642,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        S::kOwn,
        no,
-       {1, 1, 2, 1}},
+       {1, 1, 2, 1, 2}},
       {"blocks, another's tgkill pending, a broken pipe",
        true,
        S::kForeignTgkill,
@@ -569,7 +651,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        S::kForeignTgkill,
        no,
-       {1, 1, 2, 1}},
+       {1, 1, 2, 1, 2}},
       {"blocks, its own write's pending, hidden errors",
        true,
        S::kOwn,
@@ -578,25 +660,25 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {},
        S::kOwn,
        no,
-       {1, 2, 2, 1}},
+       {1, 2, 1, 1, 2}},
       {"blocks, another's kill pending, a broken pipe",
        true,
        no,
        S::kForeignKill,
        false,
        {E::kBrokenPipe},
-       S::kForeignKill,
        no,
-       {1, 1, 2, 1}},
+       S::kForeignKill,
+       {1, 1, 2, 1, 2}},
       {"blocks, another's kill pending, hidden errors, a broken pipe",
        true,
        no,
        S::kForeignKill,
        true,
        {E::kHiddenBrokenPipe},
-       S::kForeignKill,
        no,
-       {1, 2, 2, 1}},
+       S::kForeignKill,
+       {1, 2, 2, 1, 2}},
       // Two pending before the call: the thread's is held aside, and each
       // goes back where it was.
       {"blocks, both pending, a broken pipe",
@@ -607,7 +689,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        S::kOwn,
        S::kForeignKill,
-       {1, 1, 2, 1}},
+       {1, 1, 2, 1, 2}},
       {"blocks, both pending, hidden errors, nothing raised",
        true,
        S::kForeignTgkill,
@@ -616,7 +698,16 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {},
        S::kForeignTgkill,
        S::kForeignKill,
-       {1, 2, 2, 2}},
+       {1, 2, 1, 1, 2}},
+      {"blocks, its own raise and its own kill pending, hidden errors",
+       true,
+       S::kOwnTgkill,
+       S::kOwn,
+       true,
+       {},
+       S::kOwnTgkill,
+       S::kOwn,
+       {1, 2, 1, 1, 2}},
       {"blocks, its own write's pending, another's kill during",
        true,
        S::kOwn,
@@ -625,9 +716,10 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kForeignKill},
        S::kOwn,
        S::kForeignKill,
-       {1, 1, 2, 2}},
-      // One pending before and one arriving during the call: neither's
-      // queue can be told, and both stay pending, one on each.
+       {1, 1, 1, 1, 2}},
+      // One pending before and one arriving during the call: each stays on
+      // its queue, the held one put back first, so that one sent at the
+      // thread merges into it, as it would have without the call.
       {"blocks, another's tgkill pending, another's kill during, hidden errors",
        true,
        S::kForeignTgkill,
@@ -636,19 +728,76 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kForeignKill},
        S::kForeignTgkill,
        S::kForeignKill,
-       {1, 2, 2, 2}},
-      {"limit: blocks, another's kill pending, another's tgkill during, hidden errors",
+       {1, 2, 1, 1, 2}},
+      {"blocks, another's kill pending, another's tgkill during, hidden errors",
        true,
        no,
        S::kForeignKill,
        true,
        {E::kForeignTgkill},
-       S::kForeignKill,
        S::kForeignTgkill,
-       {1, 2, 2, 2}},
+       S::kForeignKill,
+       {1, 2, 2, 2, 2}},
+      {"blocks, another's tgkill pending, its own tgkill during merges into it",
+       true,
+       S::kForeignTgkill,
+       no,
+       false,
+       {E::kSelfTgkill},
+       S::kForeignTgkill,
+       no,
+       {1, 1, 2, 2, 2}},
+      // Without the status file (refused, or showing neither queue), one
+      // still pending after a take shows that the one taken was the
+      // thread's; else its siginfo tells: a tgkill's the thread's, a
+      // kill()'s the process's.
+      {"no status: blocks, another's kill pending, another's tgkill during, hidden errors",
+       true,
+       no,
+       S::kForeignKill,
+       true,
+       {E::kForeignTgkill},
+       S::kForeignTgkill,
+       S::kForeignKill,
+       {1, 3, 2, 2, 1},
+       Refused::kNothing,
+       Status::kRefused},
+      {"no status: blocks, another's tgkill pending, its own kill during working writes",
+       true,
+       S::kForeignTgkill,
+       no,
+       false,
+       {E::kSelfKill},
+       S::kForeignTgkill,
+       S::kOwn,
+       {1, 2, 2, 2, 1},
+       Refused::kNothing,
+       Status::kRefused},
+      {"blank status: blocks, both pending, hidden errors, nothing raised",
+       true,
+       S::kForeignTgkill,
+       S::kForeignKill,
+       true,
+       {},
+       S::kForeignTgkill,
+       S::kForeignKill,
+       {1, 4, 2, 2, 1},
+       Refused::kNothing,
+       Status::kBlank},
+      {"blank status: blocks, both pending, a broken pipe",
+       true,
+       S::kOwn,
+       S::kForeignKill,
+       false,
+       {E::kBrokenPipe},
+       S::kOwn,
+       S::kForeignKill,
+       {1, 3, 2, 1, 1},
+       Refused::kNothing,
+       Status::kBlank},
       // A kernel that refuses a call costs the caller nothing more than
       // the guard: a refused block leaves everything as it was, a refused
-      // put-back falls back to a plain signal.
+      // put-back falls back to a tgkill() at the calling thread.
       {"refused block, a broken pipe",
        false,
        no,
@@ -657,7 +806,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        S::kOwn,
        no,
-       {1, 0, 0, 0},
+       {1, 0, 0, 0, 0},
        Refused::kBlock},
       {"blocks, another's tgkill pending, refused put-back, a broken pipe",
        true,
@@ -667,7 +816,17 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        S::kOwnTgkill,
        no,
-       {1, 1, 2, 1},
+       {1, 1, 2, 1, 2},
+       Refused::kPutBack},
+      {"blocks, another's kill pending, refused put-back, a broken pipe",
+       true,
+       no,
+       S::kForeignKill,
+       false,
+       {E::kBrokenPipe},
+       S::kOwnTgkill,
+       no,
+       {1, 1, 2, 2, 2},
        Refused::kPutBack},
       {"blocks, both pending, hidden errors, refused put-back",
        true,
@@ -676,8 +835,8 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        true,
        {},
        S::kOwnTgkill,
-       S::kOwn,
-       {1, 2, 2, 2},
+       S::kForeignKill,
+       {1, 2, 1, 1, 2},
        Refused::kPutBack},
       {"limit: refused take, a broken pipe",
        false,
@@ -687,7 +846,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        S::kOwn,
        no,
-       {2, 0, 1, 0},
+       {2, 0, 1, 0, 0},
        Refused::kTake},
       {"limit: refused sigpending, hidden errors, a broken pipe",
        false,
@@ -697,7 +856,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kHiddenBrokenPipe},
        S::kOwn,
        no,
-       {2, 1, 0, 0},
+       {2, 1, 0, 0, 0},
        Refused::kSigpending},
       // Without its own ids (a refused getpid or gettid), the guard takes
       // nothing, so it never signals by them: it costs what a refused take
@@ -710,7 +869,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        S::kOwn,
        no,
-       {2, 0, 0, 0},
+       {2, 0, 0, 0, 0},
        Refused::kGetpid},
       {"limit: refused getpid, blocks, another's tgkill pending, a broken pipe",
        true,
@@ -720,7 +879,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        S::kForeignTgkill,
        no,
-       {1, 1, 0, 0},
+       {1, 1, 0, 0, 0},
        Refused::kGetpid},
       {"limit: refused gettid, blocks, another's kill pending, hidden errors, a broken pipe",
        true,
@@ -730,7 +889,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kHiddenBrokenPipe},
        S::kOwn,
        S::kForeignKill,
-       {1, 2, 0, 0},
+       {1, 2, 0, 0, 0},
        Refused::kGettid},
       {"limit: refused gettid, blocks, its own kill pending, a broken pipe",
        true,
@@ -740,7 +899,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        {E::kBrokenPipe},
        S::kOwn,
        S::kOwn,
-       {1, 1, 0, 0},
+       {1, 1, 0, 0, 0},
        Refused::kGettid},
   };
   for (const GuardRow &row : rows) {
@@ -755,6 +914,7 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
       kernel.blocked = row.caller_blocks;
       kernel.refused = row.refused;
       kernel.refused_id = refused_id;
+      kernel.status = row.status;
       if (row.thread_before != no) {
         kernel.thread.raise(row.thread_before);
       }
@@ -782,7 +942,8 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
       EXPECT_EQ(kernel.sigmask_calls, row.calls.sigmask) << "pthread_sigmask calls";
       EXPECT_EQ(kernel.sigpending_calls, row.calls.sigpending) << "sigpending calls";
       EXPECT_EQ(kernel.waits, row.calls.waits) << "rt_sigtimedwait calls";
-      EXPECT_EQ(kernel.put_backs, row.calls.put_backs) << "rt_tgsigqueueinfo calls";
+      EXPECT_EQ(kernel.put_backs, row.calls.put_backs) << "rt_(tg)sigqueueinfo calls";
+      EXPECT_EQ(kernel.status_reads, row.calls.status_reads) << "reads of the status file";
       for (const std::string &fault : kernel.faults) {
         ADD_FAILURE() << fault;
       }

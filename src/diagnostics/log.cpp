@@ -29,13 +29,19 @@ constexpr int kSevereSeverity = 2;
 // Every record goes out at ERROR, whatever the message's severity.
 constexpr int kPriority = ANDROID_LOG_ERROR;
 
-// Debian's liblog writes each record to standard error and reports
-// success even when that write failed; the NDK's and the fallback sink
-// report the failure. The build says which one answers.
+// Whether the system log may report success for a write that failed.
+// Android's liblog reports failures up to Android 10; from Android 11 on
+// its calls return 1 (or -EPERM for a record that is not loggable),
+// whatever the write did, and a library built for API 21 runs on both.
+// Off Android the build says which sink answers (cmake/log_sink.cmake).
+#if defined(__ANDROID__)
+constexpr bool kSystemLogHidesWriteErrors = true;
+#else
 #ifndef ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS
 #define ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS 0
 #endif
 constexpr bool kSystemLogHidesWriteErrors = ZELQ_SYSTEM_LOG_HIDES_WRITE_ERRORS != 0;
+#endif
 
 // Runs the writes of one call: each starts with the caller's errno in
 // place, so that %m formats it on both sinks, and each failure is shown

@@ -1,5 +1,6 @@
 #include "sigpipe_guard.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -50,34 +51,128 @@ OwnIds own_ids() noexcept {
   return ids;
 }
 
-// Takes a pending SIGPIPE without waiting, the thread's own before the
-// process's. By system call: bionic declares sigtimedwait only from
-// Android 6.0 (API 23) on.
+// Takes a pending SIGPIPE without waiting. The kernel hands out the
+// thread's before the process's. By system call: bionic declares
+// sigtimedwait only from Android 6.0 (API 23) on.
 bool take_sigpipe(siginfo_t &info) noexcept {
   const KernelSignalSet set = kKernelSigpipe;
   const KernelTimeout no_wait{0, 0};
   return syscall(SYS_rt_sigtimedwait, &set, &info, &no_wait, sizeof set) == SIGPIPE;
 }
 
-// Makes a taken SIGPIPE pending again on the calling thread, or on the
-// process, with its siginfo as it was: the kernel allows any si_code for
-// the caller's own process. Where it refuses (a seccomp filter, say), a
-// plain signal keeps the SIGPIPE without its siginfo.
-enum class Queue { kThread, kProcess };
-void put_back(siginfo_t &info, Queue queue, const OwnIds &ids) noexcept {
-  if (queue == Queue::kThread) {
-    if (syscall(SYS_rt_tgsigqueueinfo, ids.pid, ids.tid, SIGPIPE, &info) != 0) {
-      syscall(SYS_tgkill, ids.pid, ids.tid, SIGPIPE);
+// Which queues hold a SIGPIPE, as the kernel shows them in the thread's
+// status file: SigPnd (the thread's) and ShdPnd (the process's).
+struct Queues {
+  bool shown = false;
+  bool thread = false;
+  bool process = false;
+};
+
+// Reads one field's hexadecimal signal set; false where there is none.
+bool read_set(const char *text, const char *name, KernelSignalSet &set) noexcept {
+  for (const char *line = text; *line != '\0';) {
+    const char *field = name;
+    const char *at = line;
+    while (*field != '\0' && *at == *field) {
+      ++field;
+      ++at;
     }
-  } else if (syscall(SYS_rt_sigqueueinfo, ids.pid, SIGPIPE, &info) != 0) {
-    syscall(SYS_kill, ids.pid, SIGPIPE);
+    if (*field == '\0') {
+      set = 0;
+      for (; *at == '\t' || *at == ' '; ++at) {
+      }
+      bool any = false;
+      for (;; ++at) {
+        const char c = *at;
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) {
+          return any;
+        }
+        set = set << 4 | static_cast<KernelSignalSet>(digit);
+        any = true;
+      }
+    }
+    while (*line != '\0' && *line != '\n') {
+      ++line;
+    }
+    if (*line == '\n') {
+      ++line;
+    }
   }
+  return false;
+}
+
+// /proc/self/task/TID/status, which every kernel this library runs on
+// has. By system call, as the display query opens its device, so that
+// nothing on the way is a cancellation point; read-only and close-on-exec.
+Queues shown_queues(long tid) noexcept {
+  char path[64] = "/proc/self/task/";
+  char *end = path + sizeof "/proc/self/task/" - 1;
+  char digits[24];
+  int count = 0;
+  for (unsigned long rest = static_cast<unsigned long>(tid); rest != 0 || count == 0; rest /= 10) {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+  }
+  while (count > 0) {
+    *end++ = digits[--count];
+  }
+  for (const char *suffix = "/status"; *suffix != '\0'; ++suffix) {
+    *end++ = *suffix;
+  }
+  *end = '\0';
+  Queues queues;
+  const long descriptor = syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) {
+    return queues;
+  }
+  char text[4096];
+  unsigned long length = 0;
+  while (length < sizeof text - 1) {
+    const long got = syscall(SYS_read, descriptor, text + length, sizeof text - 1 - length);
+    if (got <= 0) {
+      break;
+    }
+    length += static_cast<unsigned long>(got);
+  }
+  syscall(SYS_close, descriptor);
+  text[length] = '\0';
+  KernelSignalSet thread = 0;
+  KernelSignalSet process = 0;
+  if (read_set(text, "SigPnd:", thread) && read_set(text, "ShdPnd:", process)) {
+    queues.shown = true;
+    queues.thread = (thread & kKernelSigpipe) != 0;
+    queues.process = (process & kKernelSigpipe) != 0;
+  }
+  return queues;
 }
 
 // The kernel raises a write's SIGPIPE as if the writer's process had
 // sent it to the writing thread with kill(): SI_USER, the writer's pid.
 bool is_a_writes(const siginfo_t &info, const OwnIds &ids) noexcept {
   return info.si_code == SI_USER && info.si_pid == ids.pid;
+}
+
+// The queue a taken SIGPIPE came from, where its siginfo tells: tgkill()
+// sends at a thread (SI_TKILL), kill() at the process (SI_USER; the guard
+// has discarded a write's before it asks). Any other (a sigqueue() or a
+// pthread_sigqueue(), SI_QUEUE alike) goes back to the calling thread,
+// where no other thread can take it.
+Queue queue_told_by(const siginfo_t &info) noexcept {
+  return info.si_code == SI_USER ? Queue::kProcess : Queue::kThread;
+}
+
+// Makes a taken SIGPIPE pending again where it waited, with its siginfo as
+// it was: the kernel allows any si_code for the caller's own process.
+// Where it refuses (a seccomp filter, say), a tgkill() at the calling
+// thread keeps the SIGPIPE (SI_TKILL, the caller's pid), for a SIGPIPE of
+// the process's queue too: a kill() would look like a write's.
+void put_back(siginfo_t &info, Queue queue, const OwnIds &ids) noexcept {
+  if (queue == Queue::kProcess && syscall(SYS_rt_sigqueueinfo, ids.pid, SIGPIPE, &info) == 0) {
+    return;
+  }
+  if (syscall(SYS_rt_tgsigqueueinfo, ids.pid, ids.tid, SIGPIPE, &info) != 0) {
+    syscall(SYS_tgkill, ids.pid, ids.tid, SIGPIPE);
+  }
 }
 
 // A thread cancelled inside a write would leave with SIGPIPE blocked and
@@ -108,13 +203,11 @@ void restore_cancellation(int caller_state) noexcept {
 // must return whatever its sinks do, so SIGPIPE is blocked while the
 // writes run. A caller that did not block it has none pending (it would
 // have been delivered). A caller that blocks it may have one pending: that
-// one is taken and held aside, so that the writes' own cannot merge into it.
-// After the writes, a SIGPIPE is taken where one of them may have raised
-// one (an EPIPE, or one pending after a sink that hides its errors). The
-// kernel hands out the thread's before the process's, and a write's is the
-// thread's, so the one taken is discarded only if its siginfo is a write's.
-// The held one goes back first, then any other taken, so that what merges
-// is what would have merged without the call.
+// one is taken and held aside, so that the writes' own cannot merge into
+// it. After the writes, a SIGPIPE is taken where one of them may have
+// raised one (an EPIPE, or one pending after a sink that hides its
+// errors), and is discarded only if its siginfo is a write's. Each other
+// goes back to the queue it was taken from, the held one first.
 SigpipeGuard::SigpipeGuard(bool sink_hides_errors) noexcept
     : caller_cancel_state_(defer_cancellation()), sink_hides_errors_(sink_hides_errors) {
   const sigset_t sigpipe = only_sigpipe();
@@ -123,7 +216,28 @@ SigpipeGuard::SigpipeGuard(bool sink_hides_errors) noexcept
   blocked_ = pthread_sigmask(SIG_BLOCK, &sigpipe, &caller_mask_) == 0;
   caller_blocks_ = blocked_ && sigismember(&caller_mask_, SIGPIPE) == 1;
   if (caller_blocks_ && sigpipe_pending() && knows_own_ids()) {
-    holding_ = take_sigpipe(held_);
+    hold_the_callers();
+  }
+}
+
+// The kernel hands out the thread's first, so the held one is the thread's
+// where the thread had one. Which it had, the thread's status shows; where
+// it cannot be read, or shows neither (a user-mode emulator's), one still
+// pending after the take is the process's, and the held one was the
+// thread's; else the held one's siginfo tells.
+void SigpipeGuard::hold_the_callers() noexcept {
+  const Queues queues = shown_queues(ids_.tid);
+  queues_shown_ = queues.shown && (queues.thread || queues.process);
+  holding_ = take_sigpipe(held_);
+  if (!holding_) {
+    return;
+  }
+  if (queues_shown_) {
+    process_left_ = queues.thread && queues.process;
+    held_queue_ = queues.thread ? Queue::kThread : Queue::kProcess;
+  } else {
+    process_left_ = sigpipe_pending();
+    held_queue_ = process_left_ || is_a_writes(held_, ids_) ? Queue::kThread : queue_told_by(held_);
   }
 }
 
@@ -135,23 +249,39 @@ void SigpipeGuard::note_failure(int error) noexcept {
 
 void SigpipeGuard::finish() noexcept {
   if (blocked_) {
-    // With one held, any other that arrived meanwhile is taken too, so that
-    // the held one, put back, cannot merge into it.
-    siginfo_t taken{};
     const bool writes_may_have_raised_one = may_have_raised_one();
-    const bool other_taken = (writes_may_have_raised_one || holding_) && knows_own_ids() &&
-                             take_sigpipe(taken) &&
-                             !(writes_may_have_raised_one && is_a_writes(taken, ids_));
-    if (holding_) {
-      put_back(held_, Queue::kThread, ids_);
+    // The thread's one, and, with one held for the process's queue, the
+    // process's, each taken before the held one goes back, so that it
+    // cannot merge into them: what merges is what the kernel would have
+    // merged without the call.
+    siginfo_t taken[2]{};
+    Queue taken_queue[2]{Queue::kThread, Queue::kProcess};
+    bool keep[2]{false, false};
+    if ((writes_may_have_raised_one || holding_) && knows_own_ids()) {
+      const Queues queues = holding_ && queues_shown_ ? shown_queues(ids_.tid) : Queues{};
+      if (queues.shown) {
+        keep[0] = queues.thread && take_sigpipe(taken[0]) &&
+                  !(writes_may_have_raised_one && is_a_writes(taken[0], ids_));
+        keep[1] = queues.process && held_queue_ == Queue::kProcess && take_sigpipe(taken[1]);
+      } else if (take_sigpipe(taken[0])) {
+        // Where the process's queue had one more than the held one, one
+        // still pending now shows that this one was the thread's; none,
+        // that it was the process's (the thread's was empty).
+        const bool from_thread = !process_left_ || sigpipe_pending();
+        const bool a_writes = writes_may_have_raised_one && is_a_writes(taken[0], ids_);
+        keep[0] = !(from_thread && a_writes);
+        taken_queue[0] = !from_thread    ? Queue::kProcess
+                         : process_left_ ? Queue::kThread
+                                         : queue_told_by(taken[0]);
+      }
     }
-    // The held one was the thread's if the thread had one (the kernel hands
-    // out the thread's first), and the one taken now may be either's. Put
-    // back beside the held one it would merge into it, so it waits on the
-    // process instead: both stay pending, though perhaps not each where it
-    // was sent.
-    if (other_taken) {
-      put_back(taken, holding_ ? Queue::kProcess : Queue::kThread, ids_);
+    if (holding_) {
+      put_back(held_, held_queue_, ids_);
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (keep[i]) {
+        put_back(taken[i], taken_queue[i], ids_);
+      }
     }
     if (!caller_blocks_) {
       pthread_sigmask(SIG_SETMASK, &caller_mask_, nullptr);

@@ -13,12 +13,17 @@ struct OwnIds {
   bool known = false;
 };
 
+// Where a pending SIGPIPE waits: for the calling thread, or for any
+// thread of the process.
+enum class Queue { kThread, kProcess };
+
 // Blocks SIGPIPE for the calling thread from construction to finish(),
 // then takes the one SIGPIPE that the writes in between raised, if any,
-// puts back every other one it took, and restores the caller's mask and
-// cancellation state. Where the block is refused it does nothing else.
+// puts back every other one it took, each where it waited, and restores
+// the caller's mask and cancellation state. Where the block is refused it
+// does nothing else.
 // `sink_hides_errors`: the system-log sink reports success even when its
-// write failed (Debian's liblog).
+// write failed.
 class SigpipeGuard {
  public:
   explicit SigpipeGuard(bool sink_hides_errors) noexcept;
@@ -33,15 +38,21 @@ class SigpipeGuard {
  private:
   bool may_have_raised_one() const noexcept;
   bool knows_own_ids() noexcept;
+  void hold_the_callers() noexcept;
 
   sigset_t caller_mask_{};
   siginfo_t held_{};  // the caller's pending SIGPIPE, kept aside meanwhile
   OwnIds ids_{};
   int caller_cancel_state_ = 0;
+  Queue held_queue_ = Queue::kThread;
   bool sink_hides_errors_;
   bool blocked_ = false;
   bool caller_blocks_ = false;
   bool holding_ = false;
+  // The kernel's view of both queues could be read when the held one was
+  // taken (queues_shown_), and the process's had one more (process_left_).
+  bool queues_shown_ = false;
+  bool process_left_ = false;
   bool broken_pipe_ = false;
   bool ids_asked_ = false;
 };

@@ -4,6 +4,7 @@
 
 #if defined(__aarch64__)
 #define SYS_ioctl 29
+#define SYS_read 63
 #define SYS_openat 56
 #define SYS_close 57
 #define SYS_kill 129
@@ -14,6 +15,7 @@
 #define SYS_gettid 178
 #define SYS_rt_tgsigqueueinfo 240
 #elif defined(__arm__)
+#define SYS_read 3
 #define SYS_close 6
 #define SYS_getpid 20
 #define SYS_kill 37
@@ -25,6 +27,7 @@
 #define SYS_openat 322
 #define SYS_rt_tgsigqueueinfo 363
 #elif defined(__x86_64__)
+#define SYS_read 0
 #define SYS_close 3
 #define SYS_ioctl 16
 #define SYS_getpid 39
@@ -36,6 +39,7 @@
 #define SYS_openat 257
 #define SYS_rt_tgsigqueueinfo 297
 #elif defined(__i386__)
+#define SYS_read 3
 #define SYS_close 6
 #define SYS_getpid 20
 #define SYS_kill 37
