@@ -16,7 +16,7 @@ STAGES=(
   "asan||the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   "tsan||the suite under ThreadSanitizer"
   "packager|dpkg-dev|CONTRIBUTING.md's package build as it stands (dpkg-buildflags, build type None, prefix /usr, the suite, a staged install), warnings as errors"
-  "documents|@arm-android-abi @armhf @arm64 clang lld llvm libc++-dev|the command blocks of README.md, CONTRIBUTING.md and docs/android.md as written: every scenario of tests/documents/run_documents.sh except the packager's (the android one only where the android stage can run), each from a copy of the checkout; first, tests/documents/check_runner.sh"
+  "documents|@arm-android-abi @armhf @arm64 clang lld llvm libc++-dev|the command blocks of README.md, CONTRIBUTING.md and docs/android.md as written: every scenario of tests/documents/run_documents.sh except the packager's (the two android ones only where the android stage can run), each from a copy of the checkout; first, tests/documents/check_runner.sh"
   "static|clang-tidy clang-format shellcheck|clang-tidy on every source the library builds, clang-format, shellcheck"
   "valgrind|valgrind|every unit-test program under memcheck"
   "arm-android-abi|@arm-android-abi|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"
@@ -280,7 +280,7 @@ packager_stage() {
 }
 
 # The documents' other blocks, each scenario from a copy of the checkout;
-# the android one where the android stage can run. First, the runner is
+# the two android ones where the android stage can run. First, the runner is
 # shown to stop a step where a user's shell would (tests/documents/check_runner.sh).
 documents_stage() {
   tests/documents/check_runner.sh build/documents-runner

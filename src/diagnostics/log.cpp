@@ -65,7 +65,8 @@ class Writes {
       guard_.note_failure(errno);
     }
   }
-  // liblog reports one with a negative errno value (the fallback sink too).
+  // A log library that reports a failure (Android's up to Android 10, the
+  // fallback sink) gives its negative errno value.
   void log_result(int result) noexcept {
     if (result < 0) {
       guard_.note_failure(-result);

@@ -220,11 +220,11 @@ SigpipeGuard::SigpipeGuard(bool sink_hides_errors) noexcept
   }
 }
 
-// The kernel hands out the thread's first, so the held one is the thread's
-// where the thread had one. Which it had, the thread's status shows; where
-// it cannot be read, or shows neither (a user-mode emulator's), one still
-// pending after the take is the process's, and the held one was the
-// thread's; else the held one's siginfo tells.
+// The held one is the thread's where the thread had one (take_sigpipe).
+// Which queues had one, the thread's status shows. Where it cannot be
+// read, or shows neither (a user-mode emulator's), one still pending after
+// the take is the process's, and the held one was the thread's; else the
+// held one's siginfo tells.
 void SigpipeGuard::hold_the_callers() noexcept {
   const Queues queues = shown_queues(ids_.tid);
   queues_shown_ = queues.shown && (queues.thread || queues.process);
@@ -251,9 +251,9 @@ void SigpipeGuard::finish() noexcept {
   if (blocked_) {
     const bool writes_may_have_raised_one = may_have_raised_one();
     // The thread's one, and, with one held for the process's queue, the
-    // process's, each taken before the held one goes back, so that it
-    // cannot merge into them: what merges is what the kernel would have
-    // merged without the call.
+    // process's, each taken before the held one goes back, so that the held
+    // one does not merge into them. Put back after it, one of its queue
+    // merges into it, as it would have without the call.
     siginfo_t taken[2]{};
     Queue taken_queue[2]{Queue::kThread, Queue::kProcess};
     bool keep[2]{false, false};

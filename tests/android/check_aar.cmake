@@ -6,8 +6,9 @@
 # library_name or else lib<module>.
 # With NDK given, a client of each ABI, built by that NDK's toolchain file,
 # takes the package through a CMake package laid out as Prefab's CMake
-# plugin writes one (lib/<triple>/cmake/<package>/<package>-config.cmake,
-# a target <package>::<module>, found under CMAKE_FIND_ROOT_PATH as the
+# plugin writes one (lib/<triple>/cmake/<package>/<package>Config.cmake and
+# <package>ConfigVersion.cmake, each target inside if(NOT TARGET ...), a
+# target <package>::<module>, found under CMAKE_FIND_ROOT_PATH as the
 # Android Gradle plugin passes it) and must NEED libzelq_platform.so, and
 # nothing but it and the C library's libc.so, libm.so and libdl.so.
 #
@@ -205,13 +206,15 @@ if(NDK)
     set(root "${WORK_DIR}/prefab-${abi}")
     set(config_dir "${root}/lib/${zelq_folder_${abi}}/cmake/${package}")
     file(MAKE_DIRECTORY "${config_dir}")
-    file(WRITE "${config_dir}/${package}-config.cmake"
+    file(WRITE "${config_dir}/${package}Config.cmake"
+         "if(NOT TARGET ${package}::${module})\n"
          "add_library(${package}::${module} SHARED IMPORTED)\n"
          "set_target_properties(${package}::${module} PROPERTIES\n"
          "  IMPORTED_LOCATION \"${module_dir}/libs/android.${abi}/libzelq_platform.so\"\n"
          "  INTERFACE_INCLUDE_DIRECTORIES \"${module_dir}/include\"\n"
-         "  INTERFACE_LINK_LIBRARIES \"\")\n")
-    file(WRITE "${config_dir}/${package}-config-version.cmake"
+         "  INTERFACE_LINK_LIBRARIES \"\")\n"
+         "endif()\n")
+    file(WRITE "${config_dir}/${package}ConfigVersion.cmake"
          "set(PACKAGE_VERSION ${version})\n"
          "set(PACKAGE_VERSION_COMPATIBLE FALSE)\n"
          "if(NOT PACKAGE_VERSION VERSION_LESS PACKAGE_FIND_VERSION)\n"

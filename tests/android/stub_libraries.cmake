@@ -3,7 +3,7 @@
 # every symbol an app may use there, each in the version node it belongs
 # to, and nothing an app may not use.
 #
-# What a map file's tags mean (bionic's README beside the map files): an
+# What a map file's tags mean (the README of the folder of map files): an
 # architecture name limits a node or a symbol to those architectures;
 # introduced=N (introduced-<arch>=N for one architecture) is the first API
 # level that has it; versioned=N is the first level at which it carries its

@@ -1,6 +1,6 @@
 # Checks that Android.bp builds the same sources as CMakeLists.txt with the
 # same compile flags, and declares the library's name, liblog, the export
-# list, both ABIs (32-bit and 64-bit), 16 KB pages for arm64, the static
+# list, both ABIs (32-bit and 64-bit), 16 KB pages for arm64 and x86_64, the static
 # C++ runtime and the licence.
 # Run as: cmake -DANDROID_BP=... -DSOURCES="a;b" -DWARNINGS=... -DCMAKE_LISTS=...
 #         -P check_android_bp.cmake
@@ -24,8 +24,9 @@ endif()
 foreach(required "name: \"libzelq_platform\"" "shared_libs: \\[\"liblog\"\\]"
         "export_include_dirs: \\[\"include\"\\]" "version_script: \"cmake/exports.map\""
         "stl: \"libc\\+\\+_static\"" "compile_multilib: \"both\""
-        # Where Soong reads it: the arm64 target's own linker flags.
+        # Where Soong reads it: each 64-bit target's own linker flags.
         "arch: {[ \n]*arm64: {[ \n]*ldflags: \\[[^]]*\"-Wl,-z,max-page-size=16384\""
+        "\n        x86_64: {[ \n]*ldflags: \\[[^]]*\"-Wl,-z,max-page-size=16384\""
         "default_applicable_licenses: \\[\"libzelq_platform_license\"\\]"
         "license_kinds: \\[\"SPDX-license-identifier-Apache-2.0\"\\]"
         "license_text: \\[\"LICENSE\"\\]")

@@ -1,5 +1,5 @@
 # README.md's Gradle block (step=android-studio), which no machine here can
-# run, is held to what the project builds: the two ABIs of the Android
+# run, is held to what the project builds: the four ABIs of the Android
 # presets (ANDROID_ABI), the presets' API level as minSdk, and the static
 # C++ runtime.
 # Run as: cmake -DREADME=... -DPRESETS=... -P check_gradle_block.cmake

@@ -143,6 +143,27 @@ file(MAKE_DIRECTORY ${WORK_DIR}/moved)
 file(RENAME ${WORK_DIR}/installed ${prefix})
 
 set(package_prefixes ${prefix})
+# A liblog that the client names wins over the system's: a client of a
+# library built against the system's liblog (Debian's, the library's
+# RUNPATH /usr/lib/<triplet>/android) that puts an unpacked root of its own
+# (here a copy of that liblog) on CMAKE_PREFIX_PATH finds the copy.
+file(READ ${prefix}/${libdir}/cmake/zelq_platform/zelq_platformConfig.cmake package_config)
+run(${READELF} -dW ${prefix}/${libdir}/libzelq_platform.so)
+if(NOT TOOLCHAIN AND package_config MATCHES "set\\(_zelq_needs_liblog TRUE\\)"
+   AND run_output MATCHES "\\(RUNPATH\\)[^\n]*\\[/usr/lib/([^]/]+)/android\\]")
+  set(own_root ${WORK_DIR}/own-liblog-root)
+  file(MAKE_DIRECTORY ${own_root}/usr/lib/${CMAKE_MATCH_1}/android)
+  file(COPY /usr/lib/${CMAKE_MATCH_1}/android/liblog.so
+       DESTINATION ${own_root}/usr/lib/${CMAKE_MATCH_1}/android FOLLOW_SYMLINK_CHAIN)
+  set(own_liblog ${own_root}/usr/lib/${CMAKE_MATCH_1}/android/liblog.so)
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cxx -B ${WORK_DIR}/cxx-own-liblog -G ${GENERATOR}
+      "-DCMAKE_PREFIX_PATH=${prefix}\;${own_root}")
+  file(STRINGS ${WORK_DIR}/cxx-own-liblog/CMakeCache.txt found REGEX "^ZELQ_LIBLOG_LIBRARY:")
+  string(REGEX REPLACE "^[^=]*=" "" found "${found}")
+  if(NOT found STREQUAL own_liblog)
+    message(FATAL_ERROR "a client naming its own liblog root found '${found}', not ${own_liblog}")
+  endif()
+endif()
 if(TREE)
   file(REMOVE_RECURSE ${BUILD_DIR} ${liblog_copy})
   if(LIBLOG_ROOT)

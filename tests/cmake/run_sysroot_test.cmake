@@ -115,9 +115,9 @@ run("the C99 client's build" ${CC} ${c_flags} --sysroot=${sysroot} -std=c99 -ped
 
 # The image moves; the clients run under the emulator with it as their
 # root. qemu's -L falls back to the host's file where the image lacks one,
-# so the host's folder of the target's libraries is hidden for each run
-# (an empty tmpfs over it, in a mount namespace of the run's own): what
-# the image lacks, nothing supplies.
+# so for the C99 client's runs the host's folder of the target's libraries
+# is hidden (an empty tmpfs over it, in a mount namespace of the run's
+# own): what the image lacks, nothing supplies (the C++ client's, below).
 set(image ${WORK_DIR}/image)
 file(RENAME ${sysroot} ${image})
 unset(ENV{LD_LIBRARY_PATH})

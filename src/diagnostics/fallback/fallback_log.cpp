@@ -52,7 +52,8 @@ int __android_log_vprint(int priority, const char *tag, const char *format, va_l
       {text, stored_length(text_length, sizeof text)},
       {newline, 1},
   };
-  // As liblog does, a failure is reported as the negative errno value.
+  // As Android's liblog did up to Android 10, a failure is reported as the
+  // negative errno value.
   const ssize_t written = writev(STDERR_FILENO, parts, 3);
   return written < 0 ? -errno : static_cast<int>(written);
 }
