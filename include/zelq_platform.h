@@ -146,6 +146,12 @@ ZELQ_API void zelq_platform_log(int always, const char *file, int line, int seve
  * fills with the low 8 bits of `value`. A %n aborts the process in glibc's
  * optimised (fortified) builds where the format lies in writable memory, and
  * on bionic from Android 10 (API 29) on, in any format.
+ * A write to standard output that fails (zelq_printf's, or the log call's)
+ * sets its error flag (ferror), which stays set until the caller calls
+ * clearerr(stdout). glibc's stdio writes on regardless. Bionic's, measured
+ * on Android 11's, then writes nothing more to an unbuffered standard
+ * output: zelq_printf returns -1, and a log call puts only its newline
+ * there. Fully buffered, the text still arrives, but zelq_printf returns -1.
  */
 
 /* Safety: signal handler: no; after fork: no. */

@@ -1,8 +1,12 @@
 // The formatting, memory and string wrappers behave as the C library does.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -87,6 +91,49 @@ TEST(Printf, WritesEveryConversionInOrderAndReturnsTheCount) {
       zelq_printf("%d:%s:%c:%05.1f:%x:%u|", 7, "seven", 'z', 3.25, 255u, 4000000000u);
   EXPECT_EQ(capture.flushed(), "7:seven:z:003.2:ff:4000000000|");
   EXPECT_EQ(written, 30);
+}
+
+// In a child whose standard output is an unbuffered pipe with no reader
+// (SIGPIPE ignored): a write that fails sets stdout's error flag, which
+// stays until the caller clears it; each step's answer is one bit of the
+// child's exit status.
+TEST(Printf, AFailedWriteLeavesStdoutsErrorFlagUntilTheCallerClearsIt) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGPIPE, SIG_IGN);
+    int broken[2];
+    if (pipe(broken) != 0) {
+      _exit(64);
+    }
+    close(broken[0]);
+    dup2(broken[1], STDOUT_FILENO);
+    close(broken[1]);
+    // The log's records on standard error go nowhere.
+    const int null_device = open("/dev/null", O_WRONLY);
+    dup2(null_device, STDERR_FILENO);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    int answers = 0;
+    answers |= zelq_printf("lost\n") < 0 ? 1 : 0;
+    answers |= std::ferror(stdout) != 0 ? 2 : 0;
+    zelq_disable_runtime_log();
+    zelq_platform_log(0, "text_test.cpp", 1, 1, "not written: switched off");
+    answers |= std::ferror(stdout) != 0 ? 4 : 0;
+    std::clearerr(stdout);
+    answers |= std::ferror(stdout) == 0 ? 8 : 0;
+    zelq_platform_log(1, "text_test.cpp", 2, 1, "lost too");
+    answers |= std::ferror(stdout) != 0 ? 16 : 0;
+    _exit(answers);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 1) << "zelq_printf returns -1";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 2) << "its failed write sets the flag";
+  EXPECT_EQ(WEXITSTATUS(status) & 4, 4) << "a call that writes nothing leaves it set";
+  EXPECT_EQ(WEXITSTATUS(status) & 8, 8) << "clearerr clears it";
+  EXPECT_EQ(WEXITSTATUS(status) & 16, 16) << "the log call's failed write sets it again";
 }
 
 // Each call on "abcdefgh": the bytes afterwards, and the destination
