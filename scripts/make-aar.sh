@@ -39,6 +39,11 @@ if [[ -z ${ANDROID_NDK:-}${ANDROID_NDK_HOME:-}${ANDROID_NDK_ROOT:-} ]]; then
   needed+=(clang lld llvm libc++-dev)
 fi
 zelq_require_packages "${needed[@]}"
+# The Maven version (cmake/maven_version.cmake): the release's, or the next
+# one's -SNAPSHOT.
+maven_version=$(cmake -DVERSION="$version" -DCHANGELOG=CHANGELOG.md -P cmake/maven_version.cmake 2>&1)
+[[ $maven_version =~ ^[0-9]+\.[0-9]+\.[0-9]+(-SNAPSHOT)?$ ]] ||
+  { echo "no Maven version for $version: $maven_version" >&2; exit 1; }
 ANDROID_NDK=$(zelq_android_ndk build/android)
 export ANDROID_NDK
 unset ANDROID_NDK_HOME ANDROID_NDK_ROOT
@@ -92,11 +97,11 @@ EOF
 # An empty zip archive: its end-of-central-directory record alone.
 printf 'PK\005\006%018d' 0 | tr 0 '\000' >"$staging/classes.jar"
 
-destination=$repo/${GROUP//.//}/$ARTIFACT/$version
+destination=$repo/${GROUP//.//}/$ARTIFACT/$maven_version
 mkdir -p "$destination"
-aar=$(cd "$destination" && pwd)/$ARTIFACT-$version.aar
+aar=$(cd "$destination" && pwd)/$ARTIFACT-$maven_version.aar
 (cd "$staging" && cmake -E tar cf "$aar" --format=zip AndroidManifest.xml classes.jar prefab)
-cat >"$destination/$ARTIFACT-$version.pom" <<EOF
+cat >"$destination/$ARTIFACT-$maven_version.pom" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <project xmlns="http://maven.apache.org/POM/4.0.0"
          xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
@@ -104,7 +109,7 @@ cat >"$destination/$ARTIFACT-$version.pom" <<EOF
   <modelVersion>4.0.0</modelVersion>
   <groupId>$GROUP</groupId>
   <artifactId>$ARTIFACT</artifactId>
-  <version>$version</version>
+  <version>$maven_version</version>
   <packaging>aar</packaging>
 </project>
 EOF

@@ -12,7 +12,9 @@
 # Android Gradle plugin passes it) and must NEED libzelq_platform.so, and
 # nothing but it and the C library's libc.so, libm.so and libdl.so.
 #
-# Run as: cmake -DAAR=... -DPOM=... -DHEADER=... -DLIBRARIES=abi=path;...
+# The POM's version is the Maven version of the header's
+# (cmake/maven_version.cmake).
+# Run as: cmake -DAAR=... -DPOM=... -DHEADER=... -DCHANGELOG=... -DLIBRARIES=abi=path;...
 #   -DREADELF=... -DWORK_DIR=... [-DNDK=... -DCLIENT=<client source folder>]
 #   -P check_aar.cmake
 cmake_minimum_required(VERSION 3.22)
@@ -24,6 +26,7 @@ set(prefab_stls c++_shared c++_static gnustl_shared gnustl_static none stlport_s
                 stlport_static system)
 include(${CMAKE_CURRENT_LIST_DIR}/abis.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/verdicts.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/maven_version.cmake)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(unpacked "${WORK_DIR}/unpacked")
@@ -189,11 +192,13 @@ string(REGEX MATCH "<artifactId>([^<]+)</artifactId>" ignored "${pom}")
 set(artifact "${CMAKE_MATCH_1}")
 string(REGEX MATCH "<version>([^<]+)</version>" ignored "${pom}")
 set(pom_version "${CMAKE_MATCH_1}")
+zelq_maven_version("${header_version}" "${CHANGELOG}" maven_version)
 string(REPLACE "." "/" group_path "${group}")
 if(NOT pom MATCHES "<packaging>aar</packaging>")
   set(why "the POM's packaging is not aar")
-elseif(NOT pom_version STREQUAL header_version)
-  set(why "the POM's version is ${pom_version}, the header's ${header_version}")
+elseif(NOT pom_version STREQUAL maven_version)
+  set(why "the POM's version is ${pom_version}, not ${maven_version} (the header's "
+          "${header_version}, ${CHANGELOG}'s newest section)")
 elseif(NOT pom_folder MATCHES "/${group_path}/${artifact}/${pom_version}$"
        OR NOT aar_name STREQUAL "${artifact}-${pom_version}.aar")
   set(why "${POM} and ${aar_name} do not lie at ${group_path}/${artifact}/${pom_version}")

@@ -2,7 +2,7 @@
 # made in a copy of the AAR (or its POM), fails the rows named beside it
 # and no other. Prints "ok aar fault NAME: caught by ROWS" or "FAILED aar
 # fault NAME: ...".
-# Run as: cmake -DAAR=... -DPOM=... -DHEADER=... -DLIBRARIES=... -DREADELF=...
+# Run as: cmake -DAAR=... -DPOM=... -DHEADER=... -DCHANGELOG=... -DLIBRARIES=... -DREADELF=...
 #   -DWORK_DIR=... -P check_aar_faults.cmake
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/verdicts.cmake)
@@ -17,6 +17,7 @@ set(faults
   "header_differs|header"
   "schema_version_1|prefab_json"
   "pom_packaging_jar|pom"
+  "pom_release_version_unreleased|pom"
   "extra_file|files")
 
 # Makes the fault in the unpacked copy FOLDER, or in the POM copy.
@@ -45,6 +46,15 @@ function(make_fault fault folder pom)
     file(WRITE "${folder}/prefab/prefab.json" "${json}")
   elseif(fault STREQUAL "extra_file")
     file(WRITE "${folder}/prefab/modules/platform/libs/android.x86/notes.txt" "not Prefab's\n")
+  elseif(fault STREQUAL "pom_release_version_unreleased")
+    # The header's version where CHANGELOG.md's newest section is
+    # Unreleased: the coordinate a release would have.
+    file(READ "${pom}" text)
+    file(STRINGS "${HEADER}" header_line REGEX "^#define ZELQ_PLATFORM_VERSION_STRING ")
+    string(REGEX REPLACE ".*\"(.*)\".*" "\\1" header_version "${header_line}")
+    string(REGEX REPLACE "<version>[^<]+</version>" "<version>${header_version}</version>" text
+           "${text}")
+    file(WRITE "${pom}" "${text}")
   elseif(fault STREQUAL "pom_packaging_jar")
     file(READ "${pom}" text)
     string(REPLACE "<packaging>aar</packaging>" "<packaging>jar</packaging>" text "${text}")
@@ -76,6 +86,7 @@ foreach(line IN LISTS faults ITEMS "none|")
                   WORKING_DIRECTORY "${folder}" COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND "${CMAKE_COMMAND}" -DAAR=${repository}/${aar_name}
                           -DPOM=${repository}/${pom_name} -DHEADER=${HEADER}
+                          -DCHANGELOG=${CHANGELOG}
                           "-DLIBRARIES=${LIBRARIES}" -DREADELF=${READELF}
                           -DWORK_DIR=${WORK_DIR}/${fault}/check
                           -P ${CMAKE_CURRENT_LIST_DIR}/check_aar.cmake

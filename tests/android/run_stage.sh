@@ -88,6 +88,7 @@ if aar=$(scripts/make-aar.sh --built "$work/maven" 2>"$work/make-aar.log" | tail
     [[ -f $aar ]]; then
   count "ok aar made: ${aar#"$PWD/"}"
   aar_checks=(-DAAR="$aar" -DPOM="${aar%.aar}.pom" -DHEADER="$PWD/include/zelq_platform.h"
+    -DCHANGELOG="$PWD/CHANGELOG.md"
     "-DLIBRARIES=$libraries" -DREADELF=readelf)
   rows aar cmake "${aar_checks[@]}" -DWORK_DIR="$work/aar" -DNDK="$ndk" \
     -DCLIENT="$PWD/tests/android/prefab_client" -P tests/android/check_aar.cmake

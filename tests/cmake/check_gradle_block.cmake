@@ -1,9 +1,16 @@
 # README.md's Gradle block (step=android-studio), which no machine here can
 # run, is held to what the project builds: the four ABIs of the Android
 # presets (ANDROID_ABI), the presets' API level as minSdk, and the static
-# C++ runtime.
-# Run as: cmake -DREADME=... -DPRESETS=... -P check_gradle_block.cmake
+# C++ runtime. docs/android.md's blocks for the AAR, in both DSLs, are held
+# to the shape a new Android Studio project takes: the repository in the
+# settings file (dependencyResolutionManagement), none in the module,
+# whose block keeps externalNativeBuild's cmake path, turns Prefab on, asks
+# for the presets' level as minSdk and names the AAR's Maven version
+# (cmake/maven_version.cmake).
+# Run as: cmake -DREADME=... -DPRESETS=... -DANDROID_DOC=... -DHEADER=...
+#               -DCHANGELOG=... -P check_gradle_block.cmake
 cmake_minimum_required(VERSION 3.22)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/maven_version.cmake)
 file(READ ${README} readme)
 if(NOT readme MATCHES "```groovy step=android-studio\n([^`]*)```")
   message(FATAL_ERROR "${README} has no ```groovy step=android-studio block")
@@ -43,4 +50,54 @@ endif()
 if(problems)
   message(FATAL_ERROR "${README}, the Gradle block:${problems}\n${block}")
 endif()
+
+file(READ ${ANDROID_DOC} document)
+file(STRINGS ${HEADER} header_line REGEX "^#define ZELQ_PLATFORM_VERSION_STRING ")
+string(REGEX REPLACE ".*\"(.*)\".*" "\\1" header_version "${header_line}")
+zelq_maven_version("${header_version}" "${CHANGELOG}" maven_version)
+string(REPLACE "." "\\." maven_pattern "${maven_version}")
+# dsl|settings step|module step|Prefab on|minSdk|the dependency
+foreach(dsl "groovy|prefab true|minSdk ${levels} |'dev\\.zelq:zelq-platform:${maven_pattern}'"
+            "kotlin|prefab = true|minSdk = ${levels} |\"dev\\.zelq:zelq-platform:${maven_pattern}\"")
+  string(REPLACE "|" ";" fields "${dsl}")
+  list(GET fields 0 language)
+  list(GET fields 1 prefab)
+  list(GET fields 2 min_sdk)
+  list(GET fields 3 dependency)
+  foreach(step settings module)
+    set(name android-aar-${language})
+    if(step STREQUAL "settings")
+      set(name android-aar-settings-${language})
+    endif()
+    if(NOT document MATCHES "```${language} step=${name}\n([^`]*)```")
+      message(FATAL_ERROR "${ANDROID_DOC} has no ```${language} step=${name} block")
+    endif()
+    set(text "${CMAKE_MATCH_1}")
+    set(problems "")
+    if(step STREQUAL "settings")
+      if(NOT text MATCHES "^dependencyResolutionManagement {[^}]*repositories {[^\n]*maven {")
+        string(APPEND problems "\n  the repositories must stand in dependencyResolutionManagement")
+      endif()
+    else()
+      if(text MATCHES "repositories")
+        string(APPEND problems "\n  the module names repositories, which settings declare")
+      endif()
+      if(NOT text MATCHES "externalNativeBuild { cmake { path ")
+        string(APPEND problems "\n  no externalNativeBuild { cmake { path ... } }")
+      endif()
+      if(NOT text MATCHES "buildFeatures { ${prefab} }")
+        string(APPEND problems "\n  Prefab is not turned on (${prefab})")
+      endif()
+      if(NOT text MATCHES "defaultConfig { ${min_sdk}}")
+        string(APPEND problems "\n  minSdk must be the presets' API level (${levels})")
+      endif()
+      if(NOT text MATCHES "implementation[ (]${dependency}")
+        string(APPEND problems "\n  the dependency must be dev.zelq:zelq-platform:${maven_version}")
+      endif()
+    endif()
+    if(problems)
+      message(FATAL_ERROR "${ANDROID_DOC}, the ${name} block:${problems}\n${text}")
+    endif()
+  endforeach()
+endforeach()
 message(STATUS "the Gradle block: ABIs ${abi_list}, minSdk ${levels}, c++_static")

@@ -47,7 +47,9 @@ UNRUN=(
   "ci|it is .ci/run itself, which runs this"
   "benchmarks|the ARM stages run the instruction counts (--check-instructions); timings judge no build"
   "android-studio|no Android SDK or NDK on the build machines"
+  "android-aar-settings-groovy|no Gradle on the build machines; readme_gradle_block checks its shape"
   "android-aar-groovy|no Gradle on the build machines; the android stage checks the AAR it names"
+  "android-aar-settings-kotlin|no Gradle on the build machines; readme_gradle_block checks its shape"
   "android-aar-kotlin|no Gradle on the build machines; the android stage checks the AAR it names"
 )
 
