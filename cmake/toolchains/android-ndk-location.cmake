@@ -54,5 +54,19 @@ if(NOT EXISTS "${zelq_ndk}/build/cmake/android.toolchain.cmake")
   message(FATAL_ERROR "${zelq_ndk_named_by} is ${zelq_ndk}, which is not an NDK: it holds no "
                       "build/cmake/android.toolchain.cmake")
 endif()
+# The NDK's release, which its source.properties gives as Pkg.Revision
+# (MAJOR.MINOR.BUILD): r23, the first LTS release whose toolchain file
+# builds as this project does (clang, lld, c++_static), or later.
+set(zelq_ndk_revision "")
+if(EXISTS "${zelq_ndk}/source.properties")
+  file(STRINGS "${zelq_ndk}/source.properties" zelq_ndk_revision REGEX "^Pkg\\.Revision *=")
+endif()
+if(NOT zelq_ndk_revision MATCHES "= *([0-9]+)\\.")
+  message(FATAL_ERROR "${zelq_ndk_named_by} is ${zelq_ndk}, which is not an NDK: its "
+                      "source.properties gives no Pkg.Revision")
+elseif(CMAKE_MATCH_1 LESS 23)
+  message(FATAL_ERROR "${zelq_ndk_named_by} is ${zelq_ndk}, NDK r${CMAKE_MATCH_1}: the library "
+                      "needs NDK r23 or later")
+endif()
 get_filename_component(zelq_ndk "${zelq_ndk}" ABSOLUTE)
 set(ZELQ_ANDROID_NDK "${zelq_ndk}" CACHE PATH "The Android NDK this tree builds with" FORCE)

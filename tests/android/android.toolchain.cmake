@@ -23,6 +23,8 @@ if(NOT ANDROID_PLATFORM)
 endif()
 string(REPLACE "android-" "" ANDROID_PLATFORM_LEVEL "${ANDROID_PLATFORM}")
 if(ANDROID_PLATFORM_LEVEL LESS NDK_MIN_PLATFORM_LEVEL)
+  message(WARNING "${ANDROID_PLATFORM} is below the lowest level of this stand-in NDK: "
+                  "android-${NDK_MIN_PLATFORM_LEVEL} is used")
   set(ANDROID_PLATFORM_LEVEL ${NDK_MIN_PLATFORM_LEVEL})
   set(ANDROID_PLATFORM android-${NDK_MIN_PLATFORM_LEVEL})
 endif()
@@ -103,8 +105,9 @@ set(CMAKE_STRIP "${ANDROID_TOOLCHAIN_ROOT}/bin/llvm-strip" CACHE FILEPATH "Strip
 # The NDK's flags.
 set(zelq_compile -g -DANDROID -fdata-sections -ffunction-sections -funwind-tables
                  -fstack-protector-strong -no-canonical-prefixes -D_FORTIFY_SOURCE=2)
-# libc++ is the NDK's clang's default C++ library.
-set(zelq_compile_cxx -stdlib=libc++)
+# libc++ is the NDK's clang's C++ library; with ANDROID_STL=none there is
+# none.
+set(zelq_compile_cxx "")
 # The NDK's clang links with lld and compiler-rt by default; Debian's is
 # told so.
 set(zelq_link -fuse-ld=lld -rtlib=compiler-rt -Wl,--build-id=sha1 -Wl,--no-undefined-version -Wl,--fatal-warnings
@@ -133,6 +136,9 @@ if(ANDROID_DISABLE_FORMAT_STRING_CHECKS)
   list(APPEND zelq_compile -Wno-error=format-security)
 else()
   list(APPEND zelq_compile -Wformat -Werror=format-security)
+endif()
+if(ANDROID_STL MATCHES "^c\\+\\+_(static|shared)$")
+  list(APPEND zelq_compile_cxx -stdlib=libc++)
 endif()
 if(ANDROID_STL STREQUAL "c++_static")
   list(APPEND zelq_link -static-libstdc++)

@@ -3,7 +3,8 @@
 # (NDK_MIN_PLATFORM_LEVEL), armeabi-v7a, and -D_FORTIFY_SOURCE=2; and a
 # program of that build links (CMake's compiler check links one, through
 # the program start-up objects). Then two copies of the file, each with one
-# default changed, must fail their rows.
+# default changed, must fail their rows. ANDROID_STL=none builds C++ with
+# warnings as errors, and a level below the lowest is raised with a warning.
 # Prints "ok toolchain ..." or "FAILED toolchain ...".
 # Run as: cmake -DNDK=... -DWORK_DIR=... -P check_toolchain_defaults.cmake
 cmake_minimum_required(VERSION 3.22)
@@ -85,6 +86,45 @@ foreach(break IN LISTS breaks)
     message("ok toolchain break ${name}: caught (${problem})")
   endif()
 endforeach()
+# ANDROID_STL=none: a C++ source builds with warnings as errors (no C++
+# library flag left unused). A level below the lowest: raised, with a warning.
+file(MAKE_DIRECTORY "${WORK_DIR}/cxx")
+file(WRITE "${WORK_DIR}/cxx/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.22)\nproject(stl_none LANGUAGES CXX)\n"
+     "add_library(probe OBJECT probe.cpp)\n")
+file(WRITE "${WORK_DIR}/cxx/probe.cpp" "int probe() { return 1; }\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${WORK_DIR}/cxx" -B "${WORK_DIR}/build-stl-none"
+                        "-DCMAKE_TOOLCHAIN_FILE=${NDK}/build/cmake/android.toolchain.cmake"
+                        -DANDROID_STL=none -DCMAKE_CXX_FLAGS=-Werror
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(status EQUAL 0)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/build-stl-none"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+endif()
+if(status EQUAL 0)
+  message("ok toolchain ANDROID_STL=none builds C++ under -Werror")
+else()
+  message("FAILED toolchain ANDROID_STL=none: the C++ build failed:\n${out}")
+  math(EXPR failed "${failed} + 1")
+endif()
+math(EXPR below "${NDK_MIN_PLATFORM_LEVEL} - 2")
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${WORK_DIR}/project" -B "${WORK_DIR}/build-below"
+                        "-DCMAKE_TOOLCHAIN_FILE=${NDK}/build/cmake/android.toolchain.cmake"
+                        -DANDROID_PLATFORM=android-${below}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+set(defaults "")
+if(EXISTS "${WORK_DIR}/build-below/defaults.txt")
+  file(READ "${WORK_DIR}/build-below/defaults.txt" defaults)
+endif()
+string(REGEX REPLACE "[\n ]+" " " flat "${out}")
+if(status EQUAL 0 AND defaults MATCHES "^android-${NDK_MIN_PLATFORM_LEVEL}\\|"
+   AND flat MATCHES "android-${below} is below the lowest level")
+  message("ok toolchain android-${below} is raised to android-${NDK_MIN_PLATFORM_LEVEL}, with a warning")
+else()
+  message("FAILED toolchain android-${below}: '${defaults}', without the warning:\n${out}")
+  math(EXPR failed "${failed} + 1")
+endif()
+
 if(failed)
   message(FATAL_ERROR "${failed} toolchain rows failed")
 endif()

@@ -21,7 +21,12 @@ foreach(ndk_pair "${fake_ndk}|the NDK's" "${other_fake_ndk}|the other NDK's")
        "set(CMAKE_C_COMPILER cc)\nset(CMAKE_CXX_COMPILER c++)\n"
        "set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ANDROID_ABI ANDROID_PLATFORM ANDROID_STL)\n"
        "message(STATUS \"${ndk_words} toolchain file was reached\")\n")
+  file(WRITE ${ndk_folder}/source.properties "Pkg.Desc = Android NDK\nPkg.Revision = 25.2.9519653\n")
 endforeach()
+# An NDK older than r23.
+set(old_fake_ndk ${WORK_DIR}/old-fake-ndk)
+file(COPY ${fake_ndk}/build DESTINATION ${old_fake_ndk})
+file(WRITE ${old_fake_ndk}/source.properties "Pkg.Desc = Android NDK\nPkg.Revision = 22.1.7171670\n")
 
 # zelq_configure(NAME SUCCEEDS|FAILS EXPECTED [UNEXPECTED] -- ENV... -- ARGS...)
 function(zelq_configure name outcome expected unexpected)
@@ -123,6 +128,22 @@ endforeach()
 zelq_configure(ndk_folder_missing FAILS "ANDROID_NDK is ${WORK_DIR}/no-such-ndk, which does not exist"
   "CMAKE_(MAKE_PROGRAM|C_COMPILER|CXX_COMPILER)" ENV ${no_ndk} ANDROID_NDK=${WORK_DIR}/no-such-ndk
   ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
+zelq_configure(ndk_older_than_r23 FAILS "ANDROID_NDK is ${old_fake_ndk}, NDK r22: the library needs NDK r23 or later"
+  "toolchain file was reached" ENV ${no_ndk} ANDROID_NDK=${old_fake_ndk}
+  ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
+# A tree reconfigured with another -DANDROID_NDK keeps that one, not the first.
+zelq_configure(ndk_changed_first SUCCEEDS "the NDK's toolchain file was reached" ""
+  ENV ${no_ndk} ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake
+                     -DANDROID_NDK=${fake_ndk})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${no_ndk} ${CMAKE_COMMAND} ${WORK_DIR}/ndk_changed_first
+                        -DANDROID_NDK=${other_fake_ndk}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+file(STRINGS ${WORK_DIR}/ndk_changed_first/CMakeCache.txt kept REGEX "^ZELQ_ANDROID_NDK:")
+if(NOT status EQUAL 0 OR NOT out MATCHES "the other NDK's toolchain file was reached"
+   OR NOT kept STREQUAL "ZELQ_ANDROID_NDK:PATH=${other_fake_ndk}")
+  message(FATAL_ERROR "ndk_changed: a reconfigure with another ANDROID_NDK kept '${kept}':\n${out}")
+endif()
+message(STATUS "ndk_changed: SUCCEEDS as it should")
 zelq_configure(ndk_not_an_ndk FAILS "ANDROID_NDK_ROOT is ${WORK_DIR}, which is not an NDK"
   "CMAKE_(MAKE_PROGRAM|C_COMPILER|CXX_COMPILER)" ENV ${no_ndk} ANDROID_NDK_ROOT=${WORK_DIR}
   ARGS -DCMAKE_TOOLCHAIN_FILE=${TREE}/cmake/toolchains/android-ndk.cmake)
