@@ -44,13 +44,21 @@ zelq_require_packages "${needed[@]}"
 maven_version=$(cmake -DVERSION="$version" -DCHANGELOG=CHANGELOG.md -P cmake/maven_version.cmake 2>&1)
 [[ $maven_version =~ ^[0-9]+\.[0-9]+\.[0-9]+(-SNAPSHOT)?$ ]] ||
   { echo "no Maven version for $version: $maven_version" >&2; exit 1; }
-ANDROID_NDK=$(zelq_android_ndk build/android)
-export ANDROID_NDK
-unset ANDROID_NDK_HOME ANDROID_NDK_ROOT
-ndk_description=$(zelq_ndk_description "$ANDROID_NDK")
-ndk_major=$(sed -n 's/^Pkg\.Revision *= *\([0-9]*\)\..*/\1/p' "$ANDROID_NDK/source.properties")
-[[ -n $ndk_major ]] || { echo "no Pkg.Revision in $ANDROID_NDK/source.properties" >&2; exit 1; }
-sysroot=$ANDROID_NDK/toolchains/llvm/prebuilt/linux-x86_64/sysroot
+# Built here, the trees take the NDK of the environment (or a stand-in);
+# taken as built, each tree's own (the ZELQ_ANDROID_NDK it was configured
+# with), whatever the environment names now.
+if $build; then
+  ANDROID_NDK=$(zelq_android_ndk build/android)
+  export ANDROID_NDK
+  unset ANDROID_NDK_HOME ANDROID_NDK_ROOT
+fi
+# ndk_facts NDK: what the package records of the NDK that built a tree.
+ndk_facts() {
+  ndk_description=$(zelq_ndk_description "$1")
+  ndk_major=$(sed -n 's/^Pkg\.Revision *= *\([0-9]*\)\..*/\1/p' "$1/source.properties")
+  [[ -n $ndk_major ]] || { echo "no Pkg.Revision in $1/source.properties" >&2; exit 1; }
+  sysroot=$1/toolchains/llvm/prebuilt/linux-x86_64/sysroot
+}
 
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
@@ -65,6 +73,10 @@ for entry in "${ZELQ_ANDROID_BUILDS[@]}"; do
     cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
   fi
   library=build/$preset/libzelq_platform.so
+  tree_ndk=$(sed -n 's/^ZELQ_ANDROID_NDK:PATH=//p' "build/$preset/CMakeCache.txt" 2>/dev/null || true)
+  [[ -n $tree_ndk ]] ||
+    { echo "build/$preset names no NDK (ZELQ_ANDROID_NDK): configure it with its preset" >&2; exit 1; }
+  ndk_facts "$tree_ndk"
   api=$(zelq_android_level "build/$preset")
   if [[ $api -gt $MIN_SDK ]]; then
     echo "$library is built for API $api, above the package's minSdkVersion $MIN_SDK" >&2

@@ -116,6 +116,26 @@ refused_packing() {
 }
 check "aar refuses a library that fails a row" refused_packing
 
+# make-aar.sh --built records the NDK that built the trees, not one that
+# the environment names afterwards (a decoy of another revision).
+records_the_trees_ndk() {
+  local decoy=$work/decoy-ndk recorded
+  mkdir -p "$decoy"
+  printf 'Pkg.Desc = Android NDK\nPkg.Revision = 99.0.0\n' >"$decoy/source.properties"
+  rm -rf "$work/maven-decoy"
+  ANDROID_NDK=$decoy scripts/make-aar.sh --built "$work/maven-decoy" >"$work/make-aar-decoy.log" 2>&1 ||
+    { cat "$work/make-aar-decoy.log"; return 1; }
+  local aar unpacked=$work/decoy-unpacked
+  aar=$(find "$work/maven-decoy" -name '*.aar')
+  rm -rf "$unpacked" && mkdir -p "$unpacked"
+  (cd "$unpacked" && cmake -E tar xf "$aar")
+  recorded=$(sed -n 's/.*"ndk": \([0-9]*\).*/\1/p' \
+    "$unpacked/prefab/modules/platform/libs/android.x86/abi.json")
+  [[ $recorded == "$(sed -n 's/^Pkg\.Revision *= *\([0-9]*\)\..*/\1/p' "$ndk/source.properties")" ]] ||
+    { echo "abi.json records NDK ${recorded:-nothing}, not the trees' NDK"; return 1; }
+}
+check "aar records the NDK that built the trees" records_the_trees_ndk
+
 # Nothing of the stage read code from the folder of bionic's data.
 if [[ -n ${ZELQ_BIONIC_TREE:-} && -d $ZELQ_BIONIC_TREE ]]; then
   build_folders=()
