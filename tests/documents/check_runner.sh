@@ -6,12 +6,16 @@
 # block for every step the runner knows; only the "example" scenario's
 # step differs from case to case. The last command of each block leaves a
 # mark, so a runner that went on past the failure is seen even where it
-# reported the step's end.
+# reported the step's end. Then this check is run on a broken copy of the
+# runner, one that runs each block to its end and fails the step there
+# if a command failed: it must fail, for the mark alone.
 #
-#   tests/documents/check_runner.sh WORK_DIR
+#   tests/documents/check_runner.sh WORK_DIR [RUNNER]
 set -euo pipefail
-[[ $# -eq 1 ]] || { echo "usage: tests/documents/check_runner.sh WORK_DIR" >&2; exit 2; }
-runner=$(cd "$(dirname "$0")" && pwd)/run_documents.sh
+[[ $# -eq 1 || $# -eq 2 ]] ||
+  { echo "usage: tests/documents/check_runner.sh WORK_DIR [RUNNER]" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+runner=${2:-$here/run_documents.sh}
 work=$1
 rm -rf "$work"
 mkdir -p "$work"
@@ -79,4 +83,30 @@ for entry in "${CASES[@]}"; do
     echo "documents runner: $name: $outcome, as it should"
   fi
 done
-[[ $failures -eq 0 ]]
+[[ $failures -eq 0 ]] || exit 1
+
+# The broken runner, checked only where the runner is the real one.
+[[ $# -eq 1 ]] || exit 0
+# shellcheck disable=SC2016 # the runner's own text, not expanded here
+preamble='{ echo "set -euo pipefail"; cat "$blocks/$step"; } >"$script"'
+# shellcheck disable=SC2016 # the broken runner's own text, not expanded here
+broken_preamble='{ echo "set -uo pipefail; zelq_status=0; trap '"'"'zelq_status=1'"'"' ERR"; cat "$blocks/$step"; echo '"'"'exit $zelq_status'"'"'; } >"$script"'
+broken=$work/broken-runner/run_documents.sh
+mkdir -p "$(dirname "$broken")"
+grep -qF "$preamble" "$runner" || { echo "documents runner: no block preamble to break in $runner"; exit 1; }
+while IFS= read -r line; do
+  if [[ $line == *"$preamble"* ]]; then
+    line=${line/"$preamble"/"$broken_preamble"}
+  fi
+  printf '%s\n' "$line"
+done <"$runner" >"$broken"
+chmod +x "$broken"
+if "$here/check_runner.sh" "$work/broken" "$broken" >"$work/broken.log" 2>&1; then
+  echo "documents runner: a runner that goes on past a failing command passed this check"
+  exit 1
+elif ! grep -q 'went on past its failing command' "$work/broken.log"; then
+  echo "documents runner: the broken runner failed this check, but not for the mark:"
+  cat "$work/broken.log"
+  exit 1
+fi
+echo "documents runner: a runner that goes on past a failing command: caught by the mark"
