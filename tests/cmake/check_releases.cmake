@@ -9,6 +9,7 @@
 # change incompatibly (abidiff).
 # Run as: cmake -DGIT=... -DTREE=... -DABIDIFF=... -P check_releases.cmake
 cmake_minimum_required(VERSION 3.22)
+include(${CMAKE_CURRENT_LIST_DIR}/abidiff_verdict.cmake)
 function(git)
   execute_process(COMMAND ${GIT} -C ${TREE} ${ARGN} RESULT_VARIABLE status
                   OUTPUT_VARIABLE out ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -77,13 +78,9 @@ function(compare_releases old_label old_commit new_label new_commit)
     endforeach()
     file(WRITE ${work}/old.abi "${old_text}")
     file(WRITE ${work}/new.abi "${new_text}")
-    execute_process(COMMAND ${ABIDIFF} ${work}/old.abi ${work}/new.abi RESULT_VARIABLE status
-                    OUTPUT_VARIABLE report ERROR_VARIABLE report)
-    # abidiff's status bits: 1 error, 2 usage, 4 a change, 8 an incompatible one.
-    math(EXPR broken "${status} & 11")
-    if(NOT broken EQUAL 0)
-      message(FATAL_ERROR "${baseline} from ${old_label} to ${new_label}: abidiff status "
-                          "${status}\n${report}")
+    zelq_abidiff_refusal(${ABIDIFF} ${work}/old.abi ${work}/new.abi refusal)
+    if(refusal)
+      message(FATAL_ERROR "${baseline} from ${old_label} to ${new_label}: ${refusal}")
     endif()
     list(LENGTH old_names count)
     math(EXPR checked "${checked} + 1")
