@@ -3,9 +3,14 @@
 # android-ndk presets, configured and built as a user runs them, for the
 # four ABIs an app's package carries, at the presets' API level, with a real
 # NDK or a stand-in (tests/android/ndk.sh).
+# - First, the stage's own counting (check_stage_rows.sh) and the verdicts
+#   its checks share (check_verdicts.cmake), each fed inputs to refuse.
 # - The NDK's stub libraries hold what bionic's map files give an app
-#   (check_stubs.cmake); the stand-in's model of bionic's headers declares
-#   only what those stubs define, with the ABIs' sizes (check_model.cmake).
+#   (check_stubs.cmake), and the stand-in's stub maker leaves out what an
+#   app may not link (check_stub_maker.cmake). The stand-in's model of
+#   bionic's headers declares only what those stubs define, with the ABIs'
+#   sizes (check_model.cmake); its toolchain file gives the NDK's defaults
+#   (check_toolchain_defaults.cmake).
 # - Each artefact passes every row of check_artefact.cmake, its imports
 #   among them (abi/android-ABI-imports.txt), and keeps its ABI
 #   (abi/libzelq_platform-android-ABI.abi).
@@ -15,11 +20,12 @@
 #   ZELQ_BIONIC_TREE names (check_bionic_reads.sh).
 # - The AAR that scripts/make-aar.sh makes of the four passes the rows of
 #   check_aar.cmake, and each fault they look for is caught
-#   (check_aar_faults.cmake).
+#   (check_aar_faults.cmake); make-aar.sh refuses a library that fails a
+#   row, and records the NDK that built the trees.
 #   tests/android/run_stage.sh WORK_DIR
 # Prints one "ok ..." or "FAILED ..." line a check and "android: N passed,
 # M failed" at the end. Exits 1 if a check failed, 3 if there was no NDK
-# and no bionic tree to make one from (nothing was built).
+# and no map files to make a stand-in with (nothing was built).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=tests/android/ndk.sh
