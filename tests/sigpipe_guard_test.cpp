@@ -134,6 +134,8 @@ struct Kernel {
   int waits = 0;
   int put_backs = 0;
   int status_reads = 0;
+  int getpid_calls = 0;
+  int gettid_calls = 0;
   std::vector<std::string> faults;
 };
 Kernel kernel;
@@ -151,6 +153,9 @@ pid_t real_gettid() {
 }  // namespace
 
 extern "C" pid_t getpid() {
+  if (kernel.active) {
+    ++kernel.getpid_calls;
+  }
   if (kernel.active && kernel.refused == Refused::kGetpid) {
     return kernel.refused_id;
   }
@@ -158,6 +163,9 @@ extern "C" pid_t getpid() {
 }
 
 extern "C" pid_t gettid() {
+  if (kernel.active) {
+    ++kernel.gettid_calls;
+  }
   if (kernel.active && kernel.refused == Refused::kGettid) {
     return kernel.refused_id;
   }
@@ -944,6 +952,11 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
       EXPECT_EQ(kernel.waits, row.calls.waits) << "rt_sigtimedwait calls";
       EXPECT_EQ(kernel.put_backs, row.calls.put_backs) << "rt_(tg)sigqueueinfo calls";
       EXPECT_EQ(kernel.status_reads, row.calls.status_reads) << "reads of the status file";
+      // getpid and gettid once each where the call is to take a SIGPIPE: it
+      // waits for one, or it was about to and got no id.
+      const int id_calls = row.calls.waits > 0 || refuses_an_id ? 1 : 0;
+      EXPECT_EQ(kernel.getpid_calls, id_calls) << "getpid calls";
+      EXPECT_EQ(kernel.gettid_calls, id_calls) << "gettid calls";
       for (const std::string &fault : kernel.faults) {
         ADD_FAILURE() << fault;
       }
