@@ -715,7 +715,10 @@ TEST(LogSink, EverySigpipeSentBeforeOrDuringTheCallOutlastsIt) {
 // returns, errno is the caller's, and %m names the caller's error on each
 // sink that worked, even where the other's write failed and set errno
 // itself, and with the descriptor table full. Switched off, nothing is
-// written.
+// written. Where the caller blocks SIGPIPE with one pending, which the
+// guard holds aside, the guard's last system calls come before errno is
+// put back: with the table full it cannot read the thread's status, and
+// its take after the writes finds nothing (EAGAIN).
 TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
   enum class Stream { kHealthy, kClosed, kBroken };
   struct Case {
@@ -724,6 +727,7 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
     Stream err;
     bool table_full;
     int always;
+    bool sigpipe_held = false;
   };
   const Case cases[] = {
       {"both healthy", Stream::kHealthy, Stream::kHealthy, false, 1},
@@ -738,6 +742,8 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
       {"stdout broken, stderr broken, descriptor table full", Stream::kBroken, Stream::kBroken,
        true, 1},
       {"stdout broken, descriptor table full", Stream::kBroken, Stream::kHealthy, true, 1},
+      {"a SIGPIPE held", Stream::kHealthy, Stream::kHealthy, false, 1, true},
+      {"a SIGPIPE held, descriptor table full", Stream::kHealthy, Stream::kHealthy, true, 1, true},
   };
   const std::string caller_error = std::strerror(EDOM);
   zelq_disable_runtime_log();
@@ -771,6 +777,13 @@ TEST(LogSink, EachSinkFailingInTurnLeavesTheCallerAliveWithItsErrno) {
       close(out[1]);
       close(err[1]);
       setvbuf(stdout, nullptr, _IONBF, 0);
+      if (c.sigpipe_held) {
+        sigset_t sigpipe;
+        sigemptyset(&sigpipe);
+        sigaddset(&sigpipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &sigpipe, nullptr);
+        pthread_kill(pthread_self(), SIGPIPE);
+      }
       if (c.table_full && !fill_descriptor_table()) {
         _exit(93);
       }
