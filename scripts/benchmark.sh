@@ -16,6 +16,8 @@
 #       instructions inside the library with its baseline in
 #       benchmarks/instructions/TARGET.txt; fails on any difference
 #       (scripts/update-instructions.sh refreshes the baselines).
+#   scripts/benchmark.sh --judge-instructions TARGET BASELINE
+#       the guard's verdict alone, on counts read from standard input.
 #   scripts/benchmark.sh --record
 #       the host's table and the ARM counts (--instructions), written to
 #       docs/benchmarks.md with the command, the commit, the machine and
@@ -37,7 +39,7 @@ for instruction_baseline in benchmarks/instructions/*.txt; do
 done
 
 usage() {
-  sed -n '2,26s/^# \{0,1\}//p' "$0"
+  sed -n '2,/^set -euo/s/^# \{0,1\}//p' "$0"
 }
 
 # Keeps the rows that budgets are judged against (call_hop, system_call,
@@ -183,6 +185,14 @@ check_instructions() {
   local measured
   measured=$(library_counts "build/instructions-$target/table.txt")
   [[ -n $measured ]] || { echo "the probe of $target counted no export"; return 1; }
+  judge_instructions "$target" "$baseline" <<<"$measured"
+}
+
+# judge_instructions TARGET BASELINE: the counts on standard input against
+# the baseline; any difference fails (tests/benchmarks/check_instruction_tools.sh
+# feeds it each kind).
+judge_instructions() {
+  local target=$1 baseline=$2
   awk -v target="$target" '
     NR == FNR { old[$1] = $2; next }
     { new[$1] = $2 }
@@ -205,7 +215,7 @@ check_instructions() {
       }
       if (rose) exit 1
       printf "instruction guard: %d exports of %s at their baseline\n", length(new), target
-    }' "$baseline" - <<<"$measured"
+    }' "$baseline" -
 }
 
 # Runs both measurements and writes docs/benchmarks.md.
@@ -257,6 +267,9 @@ case "${1:-}" in
   --check-instructions)
     [[ $# -eq 2 ]] || { usage >&2; exit 2; }
     check_instructions "$2" ;;
+  --judge-instructions)
+    [[ $# -eq 3 ]] || { usage >&2; exit 2; }
+    judge_instructions "$2" "$3" ;;
   --target)
     [[ $# -ge 2 ]] || { usage >&2; exit 2; }
     target=$2

@@ -17,7 +17,7 @@ STAGES=(
   "tsan||the suite under ThreadSanitizer"
   "packager|dpkg-dev|CONTRIBUTING.md's package build as it stands (dpkg-buildflags, build type None, prefix /usr, the suite, a staged install), warnings as errors"
   "documents|@arm-android-abi @armhf @arm64 clang lld llvm libc++-dev|the command blocks of README.md, CONTRIBUTING.md and docs/android.md as written: every scenario of tests/documents/run_documents.sh except the packager's (the two android ones only where the android stage can run), each from a copy of the checkout; first, tests/documents/check_runner.sh"
-  "static|clang-tidy clang-format shellcheck golang-go golang-android-soong-dev golang-github-google-blueprint-dev golang-github-golang-protobuf-1-3-dev blueprint-tools|clang-tidy on every source the library builds, clang-format, shellcheck; Android.bp read by Soong itself (tests/soong/check_android_bp.go), and bpfmt and gofmt"
+  "static|clang-tidy clang-format shellcheck golang-go golang-android-soong-dev golang-github-google-blueprint-dev golang-github-golang-protobuf-1-3-dev blueprint-tools|clang-tidy on every source the library builds, clang-format, shellcheck; Android.bp read by Soong itself (tests/soong/check_android_bp.go), bpfmt and gofmt, and the instruction guard's tools (tests/benchmarks/check_instruction_tools.sh)"
   "valgrind|valgrind|every unit-test program under memcheck"
   "arm-android-abi|@arm-android-abi|the suite as Android armeabi-v7a code, under qemu-arm, and the instruction guard"
   "arm-android-abi-clang|@arm-android-abi-clang|the same built by clang (the NDK's compiler family)"
@@ -153,6 +153,12 @@ static_stage() {
     passed=$((passed + 1)); echo "soong: clean"
   else
     failed=$((failed + 1)); echo "soong: FAILED"
+  fi
+  # The instruction guard's counter and verdict, fed inputs of each kind.
+  if tests/benchmarks/check_instruction_tools.sh build/instruction-tools; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1)); echo "instruction tools: FAILED"
   fi
   local formatting
   formatting=$(bpfmt -d Android.bp; gofmt -l tests/soong)
