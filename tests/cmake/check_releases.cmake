@@ -96,13 +96,23 @@ file(STRINGS ${TREE}/CHANGELOG.md headings REGEX "^## [0-9]+\\.[0-9]+\\.[0-9]+ �
 if(NOT headings)
   message(FATAL_ERROR "${TREE}/CHANGELOG.md has no release section")
 endif()
+# The recipe, read from CHANGELOG.md as a reader would copy it: one git
+# command whose output's first line is the commit, X.Y.Z standing for the
+# version.
+file(STRINGS ${TREE}/CHANGELOG.md recipe REGEX "`git log [^`]*`" ENCODING UTF-8)
+string(REGEX MATCH "`git (log [^`]*) \\| head -n 1`" ignored "${recipe}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "${TREE}/CHANGELOG.md gives no recipe `git log ... | head -n 1`: ${recipe}")
+endif()
+separate_arguments(recipe_arguments UNIX_COMMAND "${CMAKE_MATCH_1}")
 set(newest "")
 set(newer_commit "")
 foreach(heading IN LISTS headings)
   string(REGEX MATCH "^## ([0-9.]+) — " ignored "${heading}")
   set(version ${CMAKE_MATCH_1})
   # The recipe, as CHANGELOG.md gives it.
-  git(log --reverse --format=%H "-S## ${version} — " -- CHANGELOG.md)
+  list(TRANSFORM recipe_arguments REPLACE "X\\.Y\\.Z" "${version}" OUTPUT_VARIABLE arguments)
+  git(${arguments})
   string(REGEX MATCH "^[0-9a-f]+" commit "${git_output}")
   if(NOT commit)
     if(newest STREQUAL "")
