@@ -866,6 +866,18 @@ TEST(SigpipeGuard, TakesOnlyTheWritesOwnSigpipeAndPutsEveryOtherBack) {
        no,
        {2, 1, 0, 0, 0},
        Refused::kSigpending},
+      // Not knowing what the caller had pending, the guard takes nothing: the
+      // write's merges into the caller's own, as it would without the call.
+      {"limit: blocks, its own write's pending, refused sigpending, a broken pipe",
+       true,
+       S::kOwn,
+       no,
+       false,
+       {E::kBrokenPipe},
+       S::kOwn,
+       no,
+       {1, 1, 0, 0, 0},
+       Refused::kSigpending},
       // Without its own ids (a refused getpid or gettid), the guard takes
       // nothing, so it never signals by them: it costs what a refused take
       // costs, and a SIGPIPE pending before stays where it was.

@@ -32,12 +32,19 @@ sigset_t only_sigpipe() noexcept {
   return set;
 }
 
-bool sigpipe_pending() noexcept {
+// Whether a SIGPIPE is pending for the calling thread, on either queue;
+// unknown where the kernel refuses to say.
+enum class Pending { kNo, kYes, kUnknown };
+Pending sigpipe_state() noexcept {
   sigset_t pending;
   sigemptyset(&pending);
-  sigpending(&pending);
-  return sigismember(&pending, SIGPIPE) == 1;
+  if (sigpending(&pending) != 0) {
+    return Pending::kUnknown;
+  }
+  return sigismember(&pending, SIGPIPE) == 1 ? Pending::kYes : Pending::kNo;
 }
+
+bool sigpipe_pending() noexcept { return sigpipe_state() == Pending::kYes; }
 
 // The ids a put-back is sent by, as the C library reports them. A refused
 // call gives none (glibc returns -1 for a seccomp filter's EPERM, the raw
@@ -215,8 +222,14 @@ SigpipeGuard::SigpipeGuard(bool sink_hides_errors) noexcept
   // the guard then touches nothing.
   blocked_ = pthread_sigmask(SIG_BLOCK, &sigpipe, &caller_mask_) == 0;
   caller_blocks_ = blocked_ && sigismember(&caller_mask_, SIGPIPE) == 1;
-  if (caller_blocks_ && sigpipe_pending() && knows_own_ids()) {
-    hold_the_callers();
+  if (caller_blocks_) {
+    // Not knowing whether the caller had one pending, the guard cannot tell
+    // a write's from the caller's: it takes none.
+    const Pending before = sigpipe_state();
+    callers_unknown_ = before == Pending::kUnknown;
+    if (before == Pending::kYes && knows_own_ids()) {
+      hold_the_callers();
+    }
   }
 }
 
@@ -257,7 +270,7 @@ void SigpipeGuard::finish() noexcept {
     siginfo_t taken[2]{};
     Queue taken_queue[2]{Queue::kThread, Queue::kProcess};
     bool keep[2]{false, false};
-    if ((writes_may_have_raised_one || holding_) && knows_own_ids()) {
+    if ((writes_may_have_raised_one || holding_) && !callers_unknown_ && knows_own_ids()) {
       const Queues queues = holding_ && queues_shown_ ? shown_queues(ids_.tid) : Queues{};
       if (queues.shown) {
         keep[0] = queues.thread && take_sigpipe(taken[0]) &&

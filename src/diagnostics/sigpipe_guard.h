@@ -49,6 +49,7 @@ class SigpipeGuard {
   bool blocked_ = false;
   bool caller_blocks_ = false;
   bool holding_ = false;
+  bool callers_unknown_ = false;  // whether the caller had one pending
   // The kernel's view of both queues could be read when the held one was
   // taken (queues_shown_), and the process's had one more (process_left_).
   bool queues_shown_ = false;
