@@ -1,7 +1,7 @@
 # Run at install time, before the library and its package are copied, to
 # keep README.md's rule that one prefix holds one configuration. It can
 # hold no more: the library's file is libzelq_platform.so in every
-# configuration, as Android loads it by that name.
+# configuration (the header's version paragraph says why).
 # - A whole install removes the other configuration's targets file and
 #   library first, so that the package names the file it holds. (An install
 #   skips a file whose time matches the one in place, and would keep the

@@ -184,8 +184,8 @@ void put_back(siginfo_t &info, Queue queue, const OwnIds &ids) noexcept {
 
 // A thread cancelled inside a write would leave with SIGPIPE blocked and
 // the write's SIGPIPE pending, so the call is no cancellation point; a
-// request made meanwhile acts at the thread's next one. Bionic has no
-// cancellation.
+// request made meanwhile acts at the thread's next one (on bionic there is
+// none, as the header says).
 int defer_cancellation() noexcept {
   int caller_state = 0;
 #if !defined(__BIONIC__)

@@ -15,8 +15,7 @@ namespace {
 // no cleanups (-fno-exceptions), and the descriptor would stay open. The
 // queries go the same way, so that syscall() is the one function a client's
 // test fakes on every ABI (32-bit glibc with a 64-bit time_t names its
-// ioctl __ioctl_time64). Bionic has no cancellation; the same calls serve
-// there.
+// ioctl __ioctl_time64). The same calls serve on bionic.
 int open_read_only(const char *path) noexcept {
   return static_cast<int>(
       syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));

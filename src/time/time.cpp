@@ -17,10 +17,9 @@ extern "C" {
 __attribute__((no_stack_protector)) int zelq_get_current_timestamp(void) noexcept {
   // The wall clock, not a monotonic one: a timestamp is the nanosecond of
   // the wall-clock second, which is what callers have always been given; a
-  // clock step distorts an interval, as the header says. Zeroed first:
-  // glibc's 32-bit time_t call fails the read after 2038 (EOVERFLOW)
-  // without writing it, and the caller must still get a valid timestamp.
-  // (Bionic's 32-bit time_t wraps the seconds and keeps the nanoseconds.)
+  // clock step distorts an interval, as the header says. Zeroed first, so
+  // that a read that fails without writing it (CMakeLists.txt's time_t
+  // paragraph says when) still gives a valid timestamp.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<int>(now.tv_nsec);

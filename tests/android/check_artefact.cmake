@@ -146,7 +146,7 @@ endfunction()
 
 function(zelq_row_runpath)
   if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)[^\n]*")
-    set(why "it carries ${CMAKE_MATCH_0}; an app's libraries are found by name" PARENT_SCOPE)
+    set(why "it carries ${CMAKE_MATCH_0}, which an app's library has no use for" PARENT_SCOPE)
   endif()
 endfunction()
 

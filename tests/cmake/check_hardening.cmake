@@ -42,8 +42,8 @@ if(FORTIFIED AND NOT imports MATCHES "__v[a-z]*printf_chk")
 elseif(NOT FORTIFIED AND imports MATCHES "__v[a-z]*printf_chk")
   string(APPEND problems "\n  fortified, though the build does not optimise")
 endif()
-# 32-bit glibc with a 64-bit time_t calls __clock_gettime64; the 32-bit
-# clock_gettime fails with EOVERFLOW after 2038-01-19.
+# 32-bit glibc with a 64-bit time_t (CMakeLists.txt says why) calls
+# __clock_gettime64.
 if(TIME64 AND NOT imports MATCHES "__clock_gettime64")
   string(APPEND problems "\n  reads the clock through the 32-bit clock_gettime (no _TIME_BITS=64)")
 endif()
