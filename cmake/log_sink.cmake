@@ -155,11 +155,12 @@ if(ZELQ_HAVE_LIBLOG AND NOT ANDROID AND NOT TARGET zelq::liblog)
   endif()
 endif()
 
-# Where the loader finds liblog: the library's RUNPATH is README.md's
-# "Load-time dependencies". An unpacked liblog (ZELQ_LIBLOG_ROOT) gets none.
-# The programs built in this tree find it through a DT_RPATH of their own,
-# which the loader, unlike a RUNPATH, applies to the library's needs too.
-# No program of ours is installed, so nothing outside the build keeps it.
+# Where the loader finds liblog. README.md's "Load-time dependencies" says
+# which RUNPATH the library gets. An unpacked liblog (ZELQ_LIBLOG_ROOT)
+# gives it none. The programs built in this tree then find liblog through
+# a DT_RPATH of their own. The loader applies a DT_RPATH to the library's
+# needs too, which it does not for a RUNPATH. No program of ours is
+# installed, so nothing outside the build keeps that path.
 # ZELQ_LIBLOG_DIR is liblog's folder, for the tests.
 set(ZELQ_LIBLOG_RUNPATH "")
 set(ZELQ_LIBLOG_DIR "")
