@@ -55,8 +55,19 @@ func standInFactory(kind string) android.ModuleFactory {
 }
 
 // Android's liblog as the platform has it: available to vendors and to
-// every APEX, from API 21.
+// every APEX, from API 21; and GoogleTest's two static libraries, which a
+// cc_test links.
 const liblog = `
+cc_library_static {
+    name: "libgtest",
+    stl: "none",
+    system_shared_libs: [],
+}
+cc_library_static {
+    name: "libgtest_main",
+    stl: "none",
+    system_shared_libs: [],
+}
 cc_library {
     name: "liblog",
     vendor_available: true,
@@ -115,7 +126,7 @@ func main() {
 	}
 	// The files the module names, as Soong's mock file system.
 	fs := map[string][]byte{}
-	for _, folder := range []string{"src", "include", "cmake"} {
+	for _, folder := range []string{"src", "include", "cmake", "tests"} {
 		filepath.Walk(filepath.Join(tree, folder), func(path string, info os.FileInfo, err error) error {
 			if err == nil && !info.IsDir() {
 				relative, _ := filepath.Rel(tree, path)
@@ -169,6 +180,14 @@ func main() {
 	}
 	for _, variant := range []string{"android_arm_armv7-a-neon_shared", "android_arm64_armv8-a_shared"} {
 		row(has(variant), "variant "+variant, "the variants are "+strings.Join(variants, ", "))
+	}
+	tests := ctx.ModuleVariantsForTests("libzelq_platform_time_test")
+	for _, variant := range []string{"android_arm_armv7-a-neon", "android_arm64_armv8-a"} {
+		found := false
+		for _, v := range tests {
+			found = found || v == variant
+		}
+		row(found, "cc_test variant "+variant, "the test's variants are "+strings.Join(tests, ", "))
 	}
 	vendor := false
 	apex := false
