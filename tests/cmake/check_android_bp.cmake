@@ -1,6 +1,7 @@
 # Checks that Android.bp builds the same sources as CMakeLists.txt with the
 # same compile flags, and declares the library's name, liblog, the export
-# list, both ABIs (32-bit and 64-bit), 16 KB pages for arm64 and x86_64, the static
+# list, both ABIs (32-bit and 64-bit), no page size of its own (the
+# product's decides), the static
 # C++ runtime and the licence.
 # Run as: cmake -DANDROID_BP=... -DSOURCES="a;b" -DWARNINGS=... -DCMAKE_LISTS=...
 #         -P check_android_bp.cmake
@@ -24,9 +25,6 @@ endif()
 foreach(required "name: \"libzelq_platform\"" "shared_libs: \\[\"liblog\"\\]"
         "export_include_dirs: \\[\"include\"\\]" "version_script: \"cmake/exports.map\""
         "stl: \"libc\\+\\+_static\"" "compile_multilib: \"both\""
-        # Where Soong reads it: each 64-bit target's own linker flags.
-        "arch: {[ \n]*arm64: {[ \n]*ldflags: \\[[^]]*\"-Wl,-z,max-page-size=16384\""
-        "\n        x86_64: {[ \n]*ldflags: \\[[^]]*\"-Wl,-z,max-page-size=16384\""
         "default_applicable_licenses: \\[\"libzelq_platform_license\"\\]"
         "license_kinds: \\[\"SPDX-license-identifier-Apache-2.0\"\\]"
         "license_text: \\[\"LICENSE\"\\]")
@@ -34,6 +32,9 @@ foreach(required "name: \"libzelq_platform\"" "shared_libs: \\[\"liblog\"\\]"
     message(FATAL_ERROR "Android.bp lacks ${required}")
   endif()
 endforeach()
+if(blueprint MATCHES "max-page-size")
+  message(FATAL_ERROR "Android.bp sets a page size, which the product's decides in the platform tree")
+endif()
 
 # The compiler flags are CMake's: every C++ warning of cmake/warnings.cmake
 # (-Werror stands for ZELQ_WERROR=ON), and every flag that the library's

@@ -206,9 +206,8 @@ func main() {
 	for _, variant := range []string{"android_arm64_armv8-a_shared", "android_arm_armv7-a-neon_shared"} {
 		link := ctx.ModuleForTests("libzelq_platform", variant).Rule("ld")
 		flags := link.Args["ldFlags"]
-		pages := strings.Contains(flags, "-Wl,-z,max-page-size=16384")
-		want := strings.Contains(variant, "arm64")
-		row(pages == want, "link of "+variant+": 16 KB pages on 64-bit only",
+		row(!strings.Contains(flags, "max-page-size"),
+			"link of "+variant+": no page size of the module's own (the product's decides)",
 			"ldFlags: "+flags)
 		row(strings.Contains(flags, "cmake/exports.map"), "link of "+variant+": the export list",
 			"ldFlags: "+flags)
