@@ -89,11 +89,11 @@ ZELQ_API void zelq_disable_runtime_log(void) ZELQ_NOEXCEPT;
  *   Android builds assume on every version).
  * - One sent at the thread while the call's own is pending merges into it.
  * - Where the caller had one pending and its thread's status file
- *   (/proc/self/task/TID/status) cannot be read or shows neither queue (a
- *   user-mode emulator's), one whose queue its siginfo does not tell (a
- *   sigqueue()'s, SI_QUEUE) waits on the calling thread, where it may merge
- *   into another. A SIGPIPE is put back on the process's queue only where it
- *   was taken from there, or where its siginfo is a kill()'s.
+ *   (/proc/self/task/TID/status) cannot be read or shows neither queue,
+ *   one whose queue its siginfo does not tell (a sigqueue()'s, SI_QUEUE)
+ *   waits on the calling thread, where it may merge into another. A
+ *   SIGPIPE is put back on the process's queue only where it was taken
+ *   from there, or where its siginfo is a kill()'s.
  * - Where the kernel refuses the block, the call leaves the mask as it was
  *   and its own SIGPIPE reaches the caller. So it does where the kernel
  *   refuses to take one or to list the pending ones, and where getpid or

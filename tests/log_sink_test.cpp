@@ -511,8 +511,9 @@ TEST(LogSink, TheGuardTakesOnlyTheSigpipeItsOwnWritesRaised) {
 // Afterwards every SIGPIPE sent must still be pending (one a queue), or
 // delivered where the caller lets SIGPIPE through, and SIGUSR2 blocked and
 // pending, untouched. The guard tells the queues apart by the thread's
-// status file; where that shows neither (under a user-mode emulator), the
-// ones it cannot place wait on the calling thread, where two merge.
+// status file. Where that shows no pending signal (the test asks it
+// first), the ones it cannot place wait on the calling thread, where two
+// merge.
 
 enum class Sent { kNone, kThread, kProcess };
 struct QueuesCase {

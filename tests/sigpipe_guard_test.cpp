@@ -114,7 +114,7 @@ enum class Event {
 enum class Refused { kNothing, kBlock, kTake, kSigpending, kPutBack, kGetpid, kGettid };
 
 // The thread's status file: read as the kernel writes it, refused, or read
-// with neither queue shown (as under a user-mode emulator).
+// with neither queue shown, though sigpending says one is pending.
 enum class Status { kShown, kRefused, kBlank };
 
 struct Kernel {

@@ -235,9 +235,9 @@ SigpipeGuard::SigpipeGuard(bool sink_hides_errors) noexcept
 
 // The held one is the thread's where the thread had one (take_sigpipe).
 // Which queues had one, the thread's status shows. Where it cannot be
-// read, or shows neither (a user-mode emulator's), one still pending after
-// the take is the process's, and the held one was the thread's; else the
-// held one's siginfo tells.
+// read, or shows neither, one still pending after the take is the
+// process's, and the held one was the thread's; else the held one's
+// siginfo tells.
 void SigpipeGuard::hold_the_callers() noexcept {
   const Queues queues = shown_queues(ids_.tid);
   queues_shown_ = queues.shown && (queues.thread || queues.process);
