@@ -150,27 +150,21 @@ pid_t real_gettid() {
   return real();
 }
 
+// An id as the faked kernel gives it: counted, and the refused value where
+// this call is the one refused.
+pid_t faked_id(int &calls, Refused refusal, pid_t (*real)()) {
+  if (!kernel.active) {
+    return real();
+  }
+  ++calls;
+  return kernel.refused == refusal ? kernel.refused_id : real();
+}
+
 }  // namespace
 
-extern "C" pid_t getpid() {
-  if (kernel.active) {
-    ++kernel.getpid_calls;
-  }
-  if (kernel.active && kernel.refused == Refused::kGetpid) {
-    return kernel.refused_id;
-  }
-  return real_getpid();
-}
+extern "C" pid_t getpid() { return faked_id(kernel.getpid_calls, Refused::kGetpid, real_getpid); }
 
-extern "C" pid_t gettid() {
-  if (kernel.active) {
-    ++kernel.gettid_calls;
-  }
-  if (kernel.active && kernel.refused == Refused::kGettid) {
-    return kernel.refused_id;
-  }
-  return real_gettid();
-}
+extern "C" pid_t gettid() { return faked_id(kernel.gettid_calls, Refused::kGettid, real_gettid); }
 
 // At global scope, so that each fake is the C library's function as the
 // headers declare it; inactive, each passes the call on.

@@ -90,6 +90,15 @@ func row(ok bool, name string, why string) {
 	}
 }
 
+func contains(list []string, item string) bool {
+	for _, each := range list {
+		if each == item {
+			return true
+		}
+	}
+	return false
+}
+
 func errorsText(errs []error) string {
 	texts := make([]string, len(errs))
 	for i, err := range errs {
@@ -170,30 +179,16 @@ func main() {
 	}
 
 	variants := ctx.ModuleVariantsForTests("libzelq_platform")
-	has := func(variant string) bool {
-		for _, v := range variants {
-			if v == variant {
-				return true
-			}
-		}
-		return false
-	}
 	for _, variant := range []string{"android_arm_armv7-a-neon_shared", "android_arm64_armv8-a_shared"} {
-		row(has(variant), "variant "+variant, "the variants are "+strings.Join(variants, ", "))
+		row(contains(variants, variant), "variant "+variant, "the variants are "+strings.Join(variants, ", "))
 	}
 	tests := ctx.ModuleVariantsForTests("libzelq_platform_time_test")
 	for _, variant := range []string{"android_arm_armv7-a-neon", "android_arm64_armv8-a"} {
-		found := false
-		for _, v := range tests {
-			found = found || v == variant
-		}
-		row(found, "cc_test variant "+variant, "the test's variants are "+strings.Join(tests, ", "))
+		row(contains(tests, variant), "cc_test variant "+variant, "the test's variants are "+strings.Join(tests, ", "))
 	}
 	vendor := false
-	apex := false
 	for _, v := range variants {
 		vendor = vendor || strings.Contains(v, "_vendor")
-		apex = apex || strings.Contains(v, "_apex")
 	}
 	row(vendor, "vendor variants (vendor_available)", "the variants are "+strings.Join(variants, ", "))
 	module := ctx.ModuleForTests("libzelq_platform", "android_arm64_armv8-a_shared").Module().(*cc.Module)
@@ -202,7 +197,6 @@ func main() {
 	row(strings.Contains(available, "//apex_available:platform") &&
 		strings.Contains(available, "//apex_available:anyapex"),
 		"apex_available: the platform and every APEX", "it is "+available)
-	_ = apex
 	for _, variant := range []string{"android_arm64_armv8-a_shared", "android_arm_armv7-a-neon_shared"} {
 		link := ctx.ModuleForTests("libzelq_platform", variant).Rule("ld")
 		flags := link.Args["ldFlags"]
